@@ -1,0 +1,12 @@
+// Keys and button clicks, turned into actions.
+#pragma once
+#include <cstdint>
+
+namespace fftscope {
+
+void chk_keys();
+void chk_butns();
+void range(uint8_t band, uint8_t end, uint8_t up);
+void wait(uint32_t ms);
+
+} // namespace fftscope

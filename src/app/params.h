@@ -1,0 +1,14 @@
+// The five analysis parameters and the settings panel that shows them.
+#pragma once
+#include <cstdint>
+
+namespace fftscope {
+
+void fstrt(uint8_t up);
+void fend(uint8_t up);
+void nsamp(uint8_t up);
+void len(uint8_t up);
+void amp(uint8_t up); // 1 doubles ydiv (half as tall), 0 halves it
+void show_stats(uint8_t all);
+
+} // namespace fftscope

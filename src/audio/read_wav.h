@@ -1,0 +1,17 @@
+// The WAV file loader and the file's description line.
+#pragma once
+#include <cstdint>
+
+namespace fftscope {
+
+extern uint32_t numdata; // bytes of sample data
+extern int32_t Foffset;  // file position of the first sample byte
+extern int16_t Stereo;
+extern uint8_t bit16;
+extern float pixlen;     // bytes of sample data per column of the waveform view
+extern uint16_t wmax[300];
+
+void read_wav();
+void show_det();
+
+} // namespace fftscope

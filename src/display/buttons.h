@@ -1,0 +1,19 @@
+// The 35 on-screen buttons.
+#pragma once
+#include <cstdint>
+
+namespace fftscope {
+
+struct button {
+    int16_t x, y, w, h; // the button covers (x, y) to (x + w, y + h), both included
+    uint8_t type;       // face drawn on it
+};
+
+constexpr int button_count = 35;
+extern button butn[button_count];
+
+void fill_butn();
+void but(uint8_t n, uint8_t state);
+uint8_t chk_but(int16_t n);
+
+} // namespace fftscope

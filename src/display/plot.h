@@ -1,0 +1,8 @@
+// The spectrum plot.
+#pragma once
+
+namespace fftscope {
+
+void drawFFT();
+
+} // namespace fftscope

@@ -1,0 +1,136 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/framebuffer.h"
+#include "platform/host.h"
+#include "platform/mouse_driver.h"
+#include "platform/sound_card.h"
+
+namespace {
+
+const Host* host = nullptr;
+uint64_t virtual_now_us = 0;
+uint64_t last_present_us = 0;
+bool presented = false;
+void (*close_handler)() = nullptr;
+
+// A loop that only polls is held to about one pass per display frame: the program's
+// idle passes poll about this many times each.
+constexpr int idle_polls_per_frame = 3;
+int idle_polls = 0;
+uint64_t idle_since_us = 0;
+
+const Host* find_host(const char* name) {
+    for (const Host* const* h = host_table; *h; ++h)
+        if (std::strcmp((*h)->name, name) == 0) return *h;
+    return nullptr;
+}
+
+void unknown_host(const char* name) {
+    std::fprintf(stderr, "fftscope: FFTSCOPE_VIDEO=%s is not a video host; choose one of:\n",
+                 name);
+    for (const Host* const* h = host_table; *h; ++h)
+        std::fprintf(stderr, "  %-10s %s\n", (*h)->name, (*h)->description);
+    std::exit(1);
+}
+
+void close_host_at_exit() {
+    if (host && host->close) host->close();
+}
+
+void pump() {
+    if (host && host->pump) host->pump();
+}
+
+void present_if_due() {
+    if (!framebuffer_changed || !host || !host->present) return;
+    const uint64_t now = machine_now_us();
+    if (presented && now - last_present_us < display_frame_us) return;
+    framebuffer_changed = false;
+    presented = true;
+    last_present_us = now;
+    host->present();
+}
+
+void restart_idle_count() {
+    idle_polls = 0;
+    idle_since_us = machine_now_us();
+}
+
+void reset_clock() {
+    virtual_now_us = 0;
+    last_present_us = 0;
+    presented = false;
+    restart_idle_count();
+}
+
+} // namespace
+
+void machine_start() {
+    const char* name = std::getenv("FFTSCOPE_VIDEO");
+    if (!name || !*name) name = "sdl";
+    host = find_host(name);
+    if (!host) unknown_host(name);
+    if (!host->open()) std::exit(1);
+    std::atexit(close_host_at_exit);
+    reset_clock();
+    mouse_driver_install();
+    sound_card_install();
+}
+
+void machine_start_bare() {
+    host = nullptr;
+    close_handler = nullptr;
+    reset_clock();
+}
+
+const Host* machine_host() { return host; }
+
+uint64_t machine_now_us() {
+    if (host && host->now_us) return host->now_us();
+    return virtual_now_us;
+}
+
+// Long waits go by in display frames so that the window stays live and a scripted run
+// delivers its events on time.
+void machine_sleep_until_us(uint64_t t) {
+    for (uint64_t now = machine_now_us(); now < t; now = machine_now_us()) {
+        const uint64_t step_end = std::min(t, now + display_frame_us);
+        if (host && host->sleep_until_us)
+            host->sleep_until_us(step_end);
+        else
+            virtual_now_us = step_end;
+        pump();
+        present_if_due();
+    }
+    restart_idle_count();
+}
+
+void machine_sleep_us(uint64_t us) { machine_sleep_until_us(machine_now_us() + us); }
+
+void machine_poll() {
+    pump();
+    present_if_due();
+    if (++idle_polls < idle_polls_per_frame) return;
+    machine_sleep_until_us(idle_since_us + display_frame_us);
+}
+
+void machine_request_close() {
+    if (close_handler) close_handler();
+    std::exit(0);
+}
+
+void machine_set_close_handler(void (*handler)()) { close_handler = handler; }
+
+void machine_show_pointer(bool shown) {
+    if (host && host->show_pointer) host->show_pointer(shown);
+}
+
+bool machine_keys_can_come() {
+    if (!host) return false;
+    return !host->keys_can_come || host->keys_can_come();
+}

@@ -1,0 +1,31 @@
+// The machine as a whole: its host, its clock, and the poll that every device runs.
+#pragma once
+#include <cstdint>
+
+struct Host;
+
+constexpr uint64_t display_frame_us = 1000000 / 60;
+
+// Starts the machine on the host named by FFTSCOPE_VIDEO (default "sdl") and installs the
+// devices. Prints a message and exits with status 1 when the host cannot start.
+void machine_start();
+// For tests: the machine on virtual time with no host at all.
+void machine_start_bare();
+const Host* machine_host();
+
+uint64_t machine_now_us();
+void machine_sleep_until_us(uint64_t t);
+void machine_sleep_us(uint64_t us);
+
+// Run by every poll of the keyboard, the mouse and the DMA status: takes the host's
+// events, shows the screen when it changed (at most once per display frame), and holds a
+// loop that polls without ever waiting to about one pass per display frame.
+void machine_poll();
+
+// The host's side: the user closed the window (or the script ended). Runs the close
+// handler, which the program sets to its own exit; without one the process exits 0.
+void machine_request_close();
+void machine_set_close_handler(void (*handler)());
+
+void machine_show_pointer(bool shown);
+bool machine_keys_can_come();
