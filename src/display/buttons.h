@@ -15,5 +15,9 @@ extern button butn[button_count];
 void fill_butn();
 void but(uint8_t n, uint8_t state);
 uint8_t chk_but(int16_t n);
+// The buttons now on screen: 19, or all 35 while the statistics panel is shown.
+int buttons_shown();
+// Draws the buttons now on screen in their released look.
+void draw_buttons();
 
 } // namespace fftscope

@@ -31,8 +31,7 @@ const Host* find_host(const char* name) {
 }
 
 void unknown_host(const char* name) {
-    std::fprintf(stderr, "fftscope: FFTSCOPE_VIDEO=%s is not a video host; choose one of:\n",
-                 name);
+    std::fprintf(stderr, "fftscope: FFTSCOPE_VIDEO=%s is not a video host; choose one of:\n", name);
     for (const Host* const* h = host_table; *h; ++h)
         std::fprintf(stderr, "  %-10s %s\n", (*h)->name, (*h)->description);
     std::exit(1);
@@ -88,7 +87,9 @@ void machine_start_bare() {
     reset_clock();
 }
 
-const Host* machine_host() { return host; }
+const Host* machine_host() {
+    return host;
+}
 
 uint64_t machine_now_us() {
     if (host && host->now_us) return host->now_us();
@@ -110,7 +111,9 @@ void machine_sleep_until_us(uint64_t t) {
     restart_idle_count();
 }
 
-void machine_sleep_us(uint64_t us) { machine_sleep_until_us(machine_now_us() + us); }
+void machine_sleep_us(uint64_t us) {
+    machine_sleep_until_us(machine_now_us() + us);
+}
 
 void machine_poll() {
     pump();
@@ -124,7 +127,9 @@ void machine_request_close() {
     std::exit(0);
 }
 
-void machine_set_close_handler(void (*handler)()) { close_handler = handler; }
+void machine_set_close_handler(void (*handler)()) {
+    close_handler = handler;
+}
 
 void machine_show_pointer(bool shown) {
     if (host && host->show_pointer) host->show_pointer(shown);

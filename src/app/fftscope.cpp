@@ -1,0 +1,141 @@
+#include "app/fftscope.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/dispatch.h"
+#include "app/params.h"
+#include "app/state.h"
+#include "audio/card_io.h"
+#include "audio/read_wav.h"
+#include "audio/sb_lib.h"
+#include "audio/transport.h"
+#include "display/buttons.h"
+#include "display/graphics.h"
+#include "display/layout.h"
+#include "display/plot.h"
+#include "fft/real_spectrum.h"
+#include "platform/arena.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "pointer/msm.h"
+#include "stats/band_stats.h"
+
+namespace fftscope {
+namespace {
+
+// A name longer than any path the system accepts could only be opened truncated, which
+// might be another file.
+void copy_file_name(int argc, char** argv) {
+    fname[0] = '\0';
+    if (argc < 2) return;
+    if (std::strlen(argv[1]) >= sizeof fname) {
+        cprintf("File name too long\n");
+        std::exit(1);
+    }
+    std::strcpy(fname, argv[1]);
+}
+
+double* allocate_spectrum_array() {
+    auto* array = static_cast<double*>(farcalloc(spectrum_elements, sizeof(double)));
+    if (!array) {
+        cprintf("Cannot allocate memory for array\n\r");
+        std::exit(0);
+    }
+    return array;
+}
+
+void fetch_block() {
+    if (wave == 0) {
+        rec_sample();
+    } else if (play == 1) {
+        read_sample();
+        play_sample();
+    }
+}
+
+void analyse_block() {
+    if (fft != 1) return;
+    makeFFT();
+    if (stats == 1) calc_stats();
+    drawFFT();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    clrscr();
+    copy_file_name(argc, argv);
+    machine_set_close_handler(quit);
+    initalise();
+    for (;;) {
+        chk_butns();
+        chk_keys();
+        fetch_block();
+        analyse_block();
+    }
+}
+
+void initalise() {
+    nSamplesPerSec = 22050;
+    dLen = 1024;
+    freqstep = 400;
+    freqstart = 0;
+    freqend = 3199;
+
+    wdstart = 10;
+    wdend = 630;
+    ytop = 10;
+    zeroline = 370;
+    ydiv = static_cast<double>(65536u / (zeroline - ytop));
+
+    r[0][0] = 0, r[0][1] = 500;
+    r[1][0] = 500, r[1][1] = 1000;
+    r[2][0] = 1000, r[2][1] = 2000;
+    r[3][0] = 2000, r[3][1] = 5000;
+
+    screen[0] = {0, 0};
+    screen[1] = {639, 0};
+    screen[2] = {639, 479};
+    screen[3] = {0, 479};
+    build_view();
+
+    sbmalloc();
+    Freal = allocate_spectrum_array();
+    Fimag = allocate_spectrum_array();
+    real = Freal;
+    imag = Fimag;
+
+    int driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    mouse = msm_init();
+    msm_setpos(320, 440);
+
+    fill_butn();
+    draw_screen();
+    draw_buttons();
+    show_stats(0);
+    draw_vpbox();
+    sbinit();
+
+    wave = 0;
+    if (fname[0] != '\0') {
+        read_wav();
+        if (wave == 1) {
+            draw_wav();
+            draw_buttons();
+            play = 0;
+            pause = 0;
+        }
+    }
+}
+
+void quit() {
+    if (Freal) farfree(Freal);
+    if (Fimag) farfree(Fimag);
+    farfree(data);
+    closegraph();
+    std::exit(0);
+}
+
+} // namespace fftscope
