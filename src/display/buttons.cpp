@@ -28,16 +28,22 @@ enum face : uint8_t {
 };
 
 constexpr button layout[button_count] = {
+    // start frequency up, down
     {220, 394, 10, 10, up_arrow},
-    {220, 405, 10, 10, down_arrow}, // start frequency
+    {220, 405, 10, 10, down_arrow},
+    // sample rate up, down
     {420, 394, 10, 10, up_arrow},
-    {420, 405, 10, 10, down_arrow}, // sample rate
+    {420, 405, 10, 10, down_arrow},
+    // end frequency up, down
     {220, 417, 10, 10, up_arrow},
-    {220, 428, 10, 10, down_arrow}, // end frequency
+    {220, 428, 10, 10, down_arrow},
+    // block length up, down
     {420, 417, 10, 10, up_arrow},
-    {420, 428, 10, 10, down_arrow}, // block length
+    {420, 428, 10, 10, down_arrow},
+    // amplitude up, down
     {620, 417, 10, 10, up_arrow},
-    {620, 428, 10, 10, down_arrow}, // amplitude
+    {620, 428, 10, 10, down_arrow},
+    // quit, file, stop, rewind, fast forward, play, single step, spectrum, bars
     {5, 443, 25, 20, power},
     {32, 443, 25, 20, file},
     {67, 443, 25, 20, stop},
