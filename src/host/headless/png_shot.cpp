@@ -1,0 +1,105 @@
+#include "host/headless/png_shot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// libpng reports its own errors on stderr and then jumps back to the setjmp below.
+bool write_rows(FILE* file, const char* path) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        std::fprintf(stderr, "%s: out of memory for the PNG writer\n", path);
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i)
+        palette[i] = {static_cast<png_byte>(palette_rgb[i] >> 16),
+                      static_cast<png_byte>(palette_rgb[i] >> 8),
+                      static_cast<png_byte>(palette_rgb[i])};
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    png_byte row[screen_width];
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) row[x] = framebuffer[y][x] & 0xF;
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+int colour_number(uint32_t rgb) {
+    for (int i = 0; i < 16; ++i)
+        if (palette_rgb[i] == rgb) return i;
+    return -1;
+}
+
+bool map_to_colours(const std::vector<png_byte>& rgba, screen_image& pixels, const char* path) {
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            const png_byte* p = &rgba[(static_cast<size_t>(y) * screen_width + x) * 4];
+            const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            const int colour = p[3] == 0xFF ? colour_number(rgb) : -1;
+            if (colour < 0) {
+                std::fprintf(stderr,
+                             "%s: pixel (%d, %d) is #%06X alpha %d, not one of the 16 colours\n",
+                             path, x, y, rgb, p[3]);
+                return false;
+            }
+            pixels[y][x] = static_cast<uint8_t>(colour);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool png_shot_write(const char* path) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    const bool written = write_rows(file, path);
+    if (std::fclose(file) != 0 && written) {
+        std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    return written;
+}
+
+bool png_shot_read(const char* path, screen_image& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) {
+        std::fprintf(stderr, "%s: cannot read as PNG: %s\n", path, image.message);
+        return false;
+    }
+    if (image.width != screen_width || image.height != screen_height) {
+        std::fprintf(stderr, "%s: %ux%u, not a %dx%d screenshot\n", path, image.width, image.height,
+                     screen_width, screen_height);
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        std::fprintf(stderr, "%s: cannot read as PNG: %s\n", path, image.message);
+        return false;
+    }
+    return map_to_colours(rgba, pixels, path);
+}

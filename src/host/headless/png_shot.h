@@ -1,0 +1,13 @@
+// Screenshots: the framebuffer as an 8-bit paletted PNG with the 16-colour palette, and
+// such a file read back into colour numbers.
+#pragma once
+#include <cstdint>
+
+#include "platform/framebuffer.h"
+
+using screen_image = uint8_t[screen_height][screen_width];
+
+// Both return false after printing why on stderr.
+bool png_shot_write(const char* path);
+// Accepts only 640 x 480 images whose every pixel is exactly one of the 16 colours.
+bool png_shot_read(const char* path, screen_image& pixels);
