@@ -1,0 +1,122 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/font8x8.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr int cell_width = 8;
+constexpr int glyph_rows = 8;
+constexpr uint8_t text_colour = 15;
+constexpr uint8_t cell_colour = 0;
+
+bool graphics = false;
+int cursor_column = 1; // 1-based, as gotoxy takes them
+int cursor_row = 1;
+
+void fill_rows(int first, int count, uint8_t colour) {
+    std::memset(framebuffer[first], colour, sizeof framebuffer[0] * count);
+    framebuffer_changed = true;
+}
+
+// The console cells cover the whole screen, so scrolling moves every pixel row up a cell.
+void scroll_up() {
+    std::memmove(framebuffer[0], framebuffer[console_cell_height],
+                 sizeof framebuffer[0] * (screen_height - console_cell_height));
+    fill_rows(screen_height - console_cell_height, console_cell_height, cell_colour);
+}
+
+void new_line() {
+    cursor_column = 1;
+    if (cursor_row < console_rows)
+        ++cursor_row;
+    else
+        scroll_up();
+}
+
+void draw_cell(unsigned char ch) {
+    const int x = (cursor_column - 1) * cell_width;
+    const int y = (cursor_row - 1) * console_cell_height;
+    for (int dy = 0; dy < console_cell_height; ++dy)
+        std::memset(&framebuffer[y + dy][x], cell_colour, cell_width);
+    for (int gy = 0; gy < glyph_rows; ++gy) {
+        const uint8_t bits = font8x8[ch][gy];
+        for (int gx = 0; gx < cell_width; ++gx)
+            if (bits & (0x80 >> gx)) framebuffer[y + console_glyph_top + gy][x + gx] = text_colour;
+    }
+    framebuffer_changed = true;
+}
+
+void put_char(unsigned char ch) {
+    switch (ch) {
+    case '\n': new_line(); return;
+    case '\r': cursor_column = 1; return;
+    default:
+        draw_cell(ch);
+        if (++cursor_column > console_columns) new_line();
+    }
+}
+
+void put_text(const char* text, size_t len) {
+    if (!graphics) {
+        std::fwrite(text, 1, len, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    for (size_t i = 0; i < len; ++i) put_char(static_cast<unsigned char>(text[i]));
+    std::fwrite(text, 1, len, stderr);
+}
+
+int clamp(int value, int low, int high) {
+    return value < low ? low : value > high ? high : value;
+}
+
+} // namespace
+
+void clrscr() {
+    if (graphics) fill_rows(0, screen_height, cell_colour);
+    cursor_column = 1;
+    cursor_row = 1;
+}
+
+void gotoxy(int column, int row) {
+    cursor_column = clamp(column, 1, console_columns);
+    cursor_row = clamp(row, 1, console_rows);
+}
+
+// Formats into a line-sized buffer on the stack; longer output (a long file name in a
+// message) takes a string of its own size.
+int cprintf(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int len = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (len >= 0 && static_cast<size_t>(len) < sizeof line) {
+        put_text(line, static_cast<size_t>(len));
+    } else if (len > 0) {
+        std::string text(static_cast<size_t>(len), '\0');
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+        put_text(text.data(), text.size());
+    }
+    va_end(again);
+    return len;
+}
+
+int getch() {
+    return bioskey(0) & 0xFF;
+}
+
+void console_set_graphics(bool on) {
+    graphics = on;
+    cursor_column = 1;
+    cursor_row = 1;
+}

@@ -1,0 +1,50 @@
+#include "platform/ports.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct port_claim {
+    uint16_t first;
+    uint16_t count;
+    port_reader in;
+    port_writer out;
+};
+
+// The machine has a handful of devices; a claim beyond this many is a wiring fault.
+constexpr int max_claims = 16;
+port_claim claims[max_claims];
+int claim_count = 0;
+
+// The latest claim of a port wins, so a device can be re-installed over itself.
+const port_claim* claim_of(uint16_t port) {
+    for (int i = claim_count - 1; i >= 0; --i) {
+        if (port >= claims[i].first && port - claims[i].first < claims[i].count) return &claims[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ports_claim(uint16_t first, uint16_t count, port_reader in, port_writer out) {
+    if (claim_count == max_claims) {
+        std::fprintf(stderr, "fftscope: more than %d I/O port claims\n", max_claims);
+        std::abort();
+    }
+    claims[claim_count++] = {first, count, in, out};
+}
+
+void ports_reset() {
+    claim_count = 0;
+}
+
+uint8_t inportb(uint16_t port) {
+    const port_claim* c = claim_of(port);
+    return c && c->in ? c->in(port) : 0xFF;
+}
+
+void outportb(uint16_t port, uint8_t value) {
+    const port_claim* c = claim_of(port);
+    if (c && c->out) c->out(port, value);
+}
