@@ -1,0 +1,167 @@
+#include "host/headless/headless_host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/headless/png_shot.h"
+#include "host/headless/script.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+constexpr uint16_t left_button = 1;
+
+input_script script;
+size_t next_command = 0;
+size_t keys_end = 0; // one past the last key command
+bool closing = false;
+bool pointer_shown = false;
+uint16_t buttons = 0;
+
+// A release waits until the program has read the mouse since the press; the time it
+// waited shifts the rest of the script, so a following wait still lets its time pass.
+bool press_unseen = false;
+uint32_t reads_at_press = 0;
+bool release_held = false;
+uint64_t lag_us = 0;
+
+const char* env_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+bool read_file(const char* path, std::string& text) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    const bool ok = !std::ferror(f);
+    const int read_errno = errno;
+    std::fclose(f);
+    errno = read_errno;
+    return ok;
+}
+
+bool load_script(const char* path) {
+    std::string text;
+    if (!read_file(path, text)) {
+        std::fprintf(stderr, "fftscope: cannot read the input script %s: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    std::string error;
+    if (!parse_script(text, script, error)) {
+        std::fprintf(stderr, "fftscope: input script %s, %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void reset_state() {
+    script = {};
+    next_command = keys_end = 0;
+    closing = pointer_shown = press_unseen = release_held = false;
+    buttons = 0;
+    reads_at_press = 0;
+    lag_us = 0;
+}
+
+bool open() {
+    reset_state();
+    const char* path = env_path("FFTSCOPE_SCRIPT");
+    if (path && !load_script(path)) return false;
+    for (size_t i = 0; i < script.commands.size(); ++i)
+        if (script.commands[i].op == script_op::key) keys_end = i + 1;
+    return true;
+}
+
+void close() {
+    if (const char* shot = env_path("FFTSCOPE_SHOT")) png_shot_write(shot);
+}
+
+void request_close() {
+    closing = true;
+    machine_request_close();
+}
+
+void set_left_button(bool down) {
+    buttons = down ? buttons | left_button : buttons & ~left_button;
+    mouse_host_buttons(buttons);
+}
+
+// The read count may wrap; only a change matters.
+bool press_seen() {
+    return !press_unseen || mouse_driver_reads() != reads_at_press;
+}
+
+bool due(const script_command& c) {
+    if (machine_now_us() < c.at_us + lag_us) return false;
+    if (c.op != script_op::release || press_seen()) return true;
+    release_held = true;
+    return false;
+}
+
+void run(const script_command& c) {
+    switch (c.op) {
+    case script_op::key: kbd_push(c.keyword); break;
+    case script_op::move: mouse_host_motion(c.x, c.y); break;
+    case script_op::press:
+        set_left_button(true);
+        press_unseen = true;
+        reads_at_press = mouse_driver_reads();
+        break;
+    case script_op::release:
+        if (release_held) lag_us = machine_now_us() - c.at_us;
+        release_held = press_unseen = false;
+        set_left_button(false);
+        break;
+    case script_op::shot: png_shot_write(c.path.c_str()); break;
+    case script_op::quit: request_close(); break;
+    }
+}
+
+// The script ends on the pump after its last command, so the program has had one poll
+// to take what that command gave it.
+void pump() {
+    bool ran = false;
+    while (!closing && next_command < script.commands.size() &&
+           due(script.commands[next_command])) {
+        run(script.commands[next_command++]);
+        ran = true;
+    }
+    const bool finished = next_command == script.commands.size();
+    if (!closing && !ran && finished && machine_now_us() >= script.end_us + lag_us) request_close();
+}
+
+void show_pointer(bool shown) {
+    pointer_shown = shown;
+}
+
+bool keys_can_come() {
+    return !closing && next_command < keys_end;
+}
+
+} // namespace
+
+bool headless_pointer_shown() {
+    return pointer_shown;
+}
+
+const Host headless_host = {
+    .name = "headless",
+    .description = "no window: input from FFTSCOPE_SCRIPT, virtual time, screenshots",
+    .open = open,
+    .close = close,
+    .pump = pump,
+    .present = nullptr,
+    .now_us = nullptr,
+    .sleep_until_us = nullptr,
+    .show_pointer = show_pointer,
+    .keys_can_come = keys_can_come,
+};

@@ -1,0 +1,184 @@
+#include "host/headless/script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "platform/framebuffer.h"
+#include "platform/pc_keys.h"
+
+namespace {
+
+constexpr uint64_t click_hold_ms = 50;
+constexpr std::string_view blanks = " \t\r\v\f";
+
+std::string_view trim(std::string_view s) {
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// Splits off the first word of s; s keeps the trimmed rest.
+std::string_view next_word(std::string_view& s) {
+    s = trim(s);
+    const size_t end = std::min(s.find_first_of(blanks), s.size());
+    const std::string_view word = s.substr(0, end);
+    s = trim(s.substr(end));
+    return word;
+}
+
+bool parse_number(std::string_view s, int base, uint64_t max, uint64_t& value) {
+    if (s.empty()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    return ec == std::errc() && end == s.data() + s.size() && value <= max;
+}
+
+// One scripted line in the making: the words after the command, and where time stands.
+struct line_parser {
+    std::string_view args;
+    uint64_t& now_us;
+    int line;
+    std::vector<script_command>& out;
+    std::string& error;
+
+    bool fail(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+
+    void emit(script_op op, uint16_t keyword = 0, int x = 0, int y = 0, std::string path = {}) {
+        out.push_back({now_us, op, keyword, x, y, std::move(path), line});
+    }
+
+    bool bare(std::string_view name, script_op op) {
+        if (!args.empty()) return fail("'" + std::string(name) + "' takes no arguments");
+        emit(op);
+        return true;
+    }
+
+    bool wait() {
+        constexpr uint64_t max_ms = std::numeric_limits<uint64_t>::max() / 1000;
+        uint64_t ms = 0;
+        if (!parse_number(next_word(args), 10, max_ms, ms) || !args.empty())
+            return fail("'wait' takes one whole number of milliseconds");
+        if (ms * 1000 > std::numeric_limits<uint64_t>::max() - now_us)
+            return fail("the script runs past the end of the clock");
+        now_us += ms * 1000;
+        return true;
+    }
+
+    bool point(std::string_view name, int& x, int& y) {
+        uint64_t px = 0, py = 0;
+        const bool ok = parse_number(next_word(args), 10, screen_width - 1, px) &&
+                        parse_number(next_word(args), 10, screen_height - 1, py);
+        if (!ok || !args.empty())
+            return fail("'" + std::string(name) + "' takes X 0..639 and Y 0..479");
+        x = static_cast<int>(px);
+        y = static_cast<int>(py);
+        return true;
+    }
+
+    bool move() {
+        int x = 0, y = 0;
+        if (!point("move", x, y)) return false;
+        emit(script_op::move, 0, x, y);
+        return true;
+    }
+
+    bool click() {
+        int x = 0, y = 0;
+        if (!point("click", x, y)) return false;
+        emit(script_op::move, 0, x, y);
+        emit(script_op::press);
+        now_us += click_hold_ms * 1000;
+        emit(script_op::release);
+        return true;
+    }
+
+    // A raw scan code becomes the key word NN00h, as a key without a character gives.
+    bool raw_key(std::string_view name, std::string_view hex) {
+        uint64_t code = 0;
+        if (!parse_number(hex, 16, 0xFF, code) || code == 0)
+            return fail("'" + std::string(name) + "' is not a scan code 0x01..0xFF");
+        emit(script_op::key, static_cast<uint16_t>(code << 8));
+        return true;
+    }
+
+    bool take_modifier(std::string_view& name, pc_modifiers& mods) {
+        struct prefix {
+            std::string_view text;
+            bool pc_modifiers::*flag;
+        };
+        static constexpr prefix prefixes[] = {{"ctrl+", &pc_modifiers::ctrl},
+                                              {"shift+", &pc_modifiers::shift},
+                                              {"alt+", &pc_modifiers::alt}};
+        for (const prefix& p : prefixes) {
+            if (!name.starts_with(p.text)) continue;
+            mods.*p.flag = true;
+            name.remove_prefix(p.text.size());
+            return true;
+        }
+        return false;
+    }
+
+    bool key() {
+        const std::string_view spelled = next_word(args);
+        if (spelled.empty() || !args.empty()) return fail("'key' takes one key name");
+        std::string_view name = spelled;
+        if (name.starts_with("0x")) return raw_key(spelled, name.substr(2));
+        pc_modifiers mods;
+        mods.numlock = true; // keypad keys type their digits
+        while (take_modifier(name, mods)) {
+        }
+        const pc_key k = pc_key_by_name(std::string(name).c_str());
+        if (k == pc_key::none) return fail("unknown key '" + std::string(spelled) + "'");
+        const uint16_t word = pc_keyword(k, mods);
+        if (word == 0)
+            return fail("the keyboard gives no key word for '" + std::string(spelled) + "'");
+        emit(script_op::key, word);
+        return true;
+    }
+
+    bool shot() {
+        if (args.empty()) return fail("'shot' takes a file name");
+        emit(script_op::shot, 0, 0, 0, std::string(args));
+        return true;
+    }
+
+    bool command(std::string_view name) {
+        if (name == "wait") return wait();
+        if (name == "key") return key();
+        if (name == "move") return move();
+        if (name == "click") return click();
+        if (name == "shot") return shot();
+        if (name == "press") return bare(name, script_op::press);
+        if (name == "release") return bare(name, script_op::release);
+        if (name == "quit") return bare(name, script_op::quit);
+        return fail("unknown command '" + std::string(name) + "'");
+    }
+};
+
+} // namespace
+
+bool parse_script(std::string_view text, input_script& script, std::string& error) {
+    script = {};
+    uint64_t now_us = 0;
+    int line = 0;
+    while (!text.empty()) {
+        ++line;
+        const size_t eol = std::min(text.find('\n'), text.size());
+        std::string_view content = text.substr(0, eol);
+        text.remove_prefix(std::min(eol + 1, text.size()));
+        content = content.substr(0, content.find('#'));
+        const std::string_view name = next_word(content);
+        if (name.empty()) continue;
+        line_parser p{content, now_us, line, script.commands, error};
+        if (!p.command(name)) {
+            error = "line " + std::to_string(line) + ": " + error;
+            script = {};
+            return false;
+        }
+    }
+    script.end_us = now_us;
+    return true;
+}

@@ -1,0 +1,230 @@
+#include "host/headless/headless_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/headless/png_shot.h"
+#include "platform/framebuffer.h"
+#include "platform/int86.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+struct close_requested {};
+void throw_on_close() {
+    throw close_requested{};
+}
+
+REGS mouse_call(uint16_t fn, uint16_t bx = 0) {
+    REGS in{}, out{};
+    in.x.ax = fn;
+    in.x.bx = bx;
+    int86(0x33, &in, &out);
+    return out;
+}
+
+// What a run saw, by virtual millisecond.
+struct run_result {
+    std::vector<std::pair<int, uint16_t>> keys;
+    std::optional<int> closed_at_ms;
+};
+
+// The host on a bare machine, pumped once a virtual millisecond as the machine's polls
+// would; the close handler throws instead of ending the test.
+class HeadlessHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine_start_bare();
+        machine_set_close_handler(throw_on_close);
+        kbd_reset();
+        mouse_driver_install();
+        mouse_call(0);
+        unsetenv("FFTSCOPE_SCRIPT");
+        unsetenv("FFTSCOPE_SHOT");
+    }
+    void TearDown() override {
+        mouse_driver_remove();
+        unsetenv("FFTSCOPE_SCRIPT");
+        unsetenv("FFTSCOPE_SHOT");
+        for (const std::string& f : files) std::remove(f.c_str());
+    }
+
+    std::string temp_path(const char* name) {
+        const std::string path = ::testing::TempDir() + "headless_host_" + name;
+        files.push_back(path);
+        return path;
+    }
+
+    bool open_script(const std::string& text) {
+        const std::string path = temp_path("script.txt");
+        std::ofstream(path) << text;
+        setenv("FFTSCOPE_SCRIPT", path.c_str(), 1);
+        return headless_host.open();
+    }
+
+    // each_ms runs after every pump, as the program would between polls.
+    run_result run(int until_ms, const std::function<void(int)>& each_ms = {}) {
+        run_result r;
+        for (int ms = 0; ms <= until_ms; ++ms) {
+            machine_sleep_until_us(uint64_t(ms) * 1000);
+            try {
+                headless_host.pump();
+            } catch (const close_requested&) {
+                r.closed_at_ms = ms;
+                return r;
+            }
+            while (const uint16_t k = uint16_t(bioskey(0))) r.keys.push_back({ms, k});
+            if (each_ms) each_ms(ms);
+        }
+        return r;
+    }
+
+    std::vector<std::string> files;
+};
+
+using keys_seen = std::vector<std::pair<int, uint16_t>>;
+
+TEST_F(HeadlessHost, KeysArriveAtTheirVirtualTimesAndTheScriptEndsAfterItsLastWait) {
+    ASSERT_TRUE(open_script("wait 100\nkey a\nwait 50\nkey shift+b\nwait 30\n"));
+    std::vector<int> keys_could_come;
+    const run_result r =
+        run(400, [&](int) { keys_could_come.push_back(headless_host.keys_can_come()); });
+    EXPECT_EQ(r.keys, (keys_seen{{100, 0x1E61}, {150, 0x3042}}));
+    EXPECT_EQ(r.closed_at_ms, 180);
+    ASSERT_EQ(keys_could_come.size(), 180u);
+    EXPECT_TRUE(keys_could_come[149]);
+    EXPECT_FALSE(keys_could_come[150]) << "no key is ahead once the last one is typed";
+}
+
+TEST_F(HeadlessHost, ScriptWithoutCommandsEndsAtTheFirstPump) {
+    for (const char* text : {"", "# nothing to do\n\n"}) {
+        ASSERT_TRUE(open_script(text));
+        EXPECT_EQ(run(10).closed_at_ms, 0) << "script: " << text;
+    }
+    unsetenv("FFTSCOPE_SCRIPT");
+    ASSERT_TRUE(headless_host.open());
+    EXPECT_FALSE(headless_host.keys_can_come());
+    EXPECT_EQ(run(10).closed_at_ms, 0) << "no script at all";
+}
+
+// The program needs one poll to take what the last command gave it.
+TEST_F(HeadlessHost, ScriptEndsOnThePumpAfterItsLastCommand) {
+    ASSERT_TRUE(open_script("wait 20\nkey esc"));
+    const run_result r = run(100);
+    EXPECT_EQ(r.keys, (keys_seen{{20, 0x011B}}));
+    EXPECT_EQ(r.closed_at_ms, 21);
+}
+
+TEST_F(HeadlessHost, QuitClosesAtOnceAndNothingAfterItRuns) {
+    ASSERT_TRUE(open_script("key a\nwait 10\nquit\nkey b\n"));
+    const run_result r = run(100);
+    EXPECT_EQ(r.closed_at_ms, 10);
+    EXPECT_EQ(r.keys, (keys_seen{{0, 0x1E61}}));
+    EXPECT_FALSE(headless_host.keys_can_come());
+    headless_host.pump(); // a poll from the program's own exit path asks nothing again
+}
+
+struct click_case {
+    int read_at_ms; // the one time the program reads the mouse
+    std::optional<int> release_ms, key_ms, closed_ms;
+};
+
+// The click is pressed at 10 ms and due for release at 60 ms; a held release shifts the
+// rest of the script by the time it waited.
+const click_case click_cases[] = {
+    {10, 60, 160, 161},
+    {59, 60, 160, 161},
+    {200, 201, 301, 302},
+    {5, std::nullopt, std::nullopt, std::nullopt}, // read before the press: still unseen
+};
+
+TEST_F(HeadlessHost, ClickReleaseWaitsUntilTheProgramHasReadThePress) {
+    for (const click_case& c : click_cases) {
+        SetUp();
+        ASSERT_TRUE(open_script("wait 10\nclick 100 200\nwait 100\nkey a\n"));
+        std::optional<int> released_at;
+        const run_result r = run(500, [&](int ms) {
+            if (ms == 10) {
+                const REGS press = mouse_call(5, 0);
+                EXPECT_EQ(press.x.bx, 1) << "one press of the left button";
+                EXPECT_EQ(press.x.cx, 100);
+                EXPECT_EQ(press.x.dx, 200);
+            }
+            if (ms == c.read_at_ms) {
+                EXPECT_EQ(mouse_call(3).x.bx, ms < 10 ? 0 : 1);
+            }
+            if (!released_at && mouse_call(6, 0).x.ax == 0 && ms >= 10) released_at = ms;
+        });
+        const std::optional<int> key_ms =
+            r.keys.empty() ? std::nullopt : std::optional<int>(r.keys[0].first);
+        EXPECT_EQ(released_at, c.release_ms) << "read at " << c.read_at_ms;
+        EXPECT_EQ(key_ms, c.key_ms) << "read at " << c.read_at_ms;
+        EXPECT_EQ(r.closed_at_ms, c.closed_ms) << "read at " << c.read_at_ms;
+        TearDown();
+    }
+}
+
+TEST_F(HeadlessHost, MoveAndPressCarryThePointer) {
+    ASSERT_TRUE(open_script("move 639 0\npress\nwait 5\nmove 3 479\n"));
+    std::vector<std::string> seen;
+    run(5, [&](int ms) {
+        const REGS r = mouse_call(3);
+        if (ms == 0 || ms == 5)
+            seen.push_back(std::to_string(r.x.bx) + " " + std::to_string(r.x.cx) + " " +
+                           std::to_string(r.x.dx));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 639 0", "1 3 479"}));
+}
+
+void paint(uint8_t colour) {
+    for (auto& row : framebuffer)
+        for (uint8_t& p : row) p = colour;
+    framebuffer[0][0] = 15;
+    framebuffer[479][639] = 9;
+}
+
+bool shot_shows(const std::string& path, uint8_t colour) {
+    static screen_image pixels;
+    if (!png_shot_read(path.c_str(), pixels)) return false;
+    return pixels[0][0] == 15 && pixels[479][639] == 9 && pixels[240][320] == colour;
+}
+
+TEST_F(HeadlessHost, ShotsShowTheScreenWhenTheyAreTaken) {
+    const std::string scripted = temp_path("scripted.png");
+    const std::string at_close = temp_path("at_close.png");
+    setenv("FFTSCOPE_SHOT", at_close.c_str(), 1);
+    ASSERT_TRUE(open_script("wait 10\nshot " + scripted + "\nwait 10\n"));
+    const run_result r = run(100, [](int ms) { paint(ms < 10 ? 2 : 4); });
+    EXPECT_EQ(r.closed_at_ms, 20);
+    EXPECT_TRUE(shot_shows(scripted, 2));
+    EXPECT_FALSE(std::ifstream(at_close)) << "the last shot waits for the close";
+    headless_host.close();
+    EXPECT_TRUE(shot_shows(at_close, 4));
+}
+
+TEST_F(HeadlessHost, OpenFailsNamingTheFileAndLine) {
+    const std::string missing = temp_path("no/such/script.txt");
+    setenv("FFTSCOPE_SCRIPT", missing.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(headless_host.open());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "fftscope: cannot read the input script " +
+                                                            missing +
+                                                            ": No such file or directory\n");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(open_script("wait 10\njump 3\n"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "fftscope: input script " + files.back() + ", line 2: unknown command 'jump'\n");
+}
+
+} // namespace
