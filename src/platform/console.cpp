@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,10 +74,6 @@ void put_text(const char* text, size_t len) {
     std::fwrite(text, 1, len, stderr);
 }
 
-int clamp(int value, int low, int high) {
-    return value < low ? low : value > high ? high : value;
-}
-
 } // namespace
 
 void clrscr() {
@@ -86,8 +83,8 @@ void clrscr() {
 }
 
 void gotoxy(int column, int row) {
-    cursor_column = clamp(column, 1, console_columns);
-    cursor_row = clamp(row, 1, console_rows);
+    cursor_column = std::clamp(column, 1, console_columns);
+    cursor_row = std::clamp(row, 1, console_rows);
 }
 
 // Formats into a line-sized buffer on the stack; longer output (a long file name in a
