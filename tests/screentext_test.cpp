@@ -157,6 +157,8 @@ TEST_F(ScreentextTest, FileFailuresReturnFalseWithAMessage) {
          not_png},
         {"write into a missing folder",
          [](const std::string& p) { return png_shot_write(p.c_str()); }, dir.path("no/such.png")},
+        {"write to a full disk", [](const std::string& p) { return png_shot_write(p.c_str()); },
+         "/dev/full"},
     };
     for (const failure& c : cases) {
         testing::internal::CaptureStderr();

@@ -19,6 +19,7 @@ bool write_rows(FILE* file, const char* path) {
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
+        std::fprintf(stderr, "%s: cannot write the screenshot\n", path);
         png_destroy_write_struct(&png, &info);
         return false;
     }
