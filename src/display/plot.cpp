@@ -1,0 +1,263 @@
+#include "display/plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "app/state.h"
+#include "display/graphics.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "pointer/msm.h"
+#include "stats/band_stats.h"
+
+namespace fftscope {
+
+namespace {
+
+struct band_marker {
+    int16_t x1, x2, y;
+};
+
+constexpr int trace_points = 8192;
+
+constexpr int black = 0, zero_blue = 1, marker_green = 2, dark_grey = 56, cursor_blue = 57,
+              trace_green = 58;
+
+constexpr int rate_x = 460, rate_y = 405;
+
+double hzpix; // Hz per pixel
+double hzbin; // Hz per bin
+pointtype oldtrace[trace_points];
+band_marker oldbands[4];
+int32_t cursx = 320;
+uint32_t cursfreq = 0;
+uint8_t nframes = 0; // wraps after 255
+uint8_t lastsec = 0;
+uint8_t lastrate = 0;
+uint8_t mlow = 0; // the pointer is below the spectrum zone
+
+// This call's bins: binstart up to binend - 1.
+double binstart, binend;
+
+int left() {
+    return static_cast<int>(wdstart);
+}
+int right() {
+    return static_cast<int>(wdend);
+}
+int top() {
+    return static_cast<int>(ytop);
+}
+int zero() {
+    return static_cast<int>(zeroline);
+}
+
+int32_t bin_count() {
+    return static_cast<int32_t>(binend - binstart);
+}
+
+// A freqend above half the rate (kept when the rate was lowered) reaches past the
+// spectrum: no bin beyond element dLen nor beyond the remembered trace is drawn.
+void set_up() {
+    hzpix = (static_cast<double>(freqend) - static_cast<double>(freqstart)) /
+            (static_cast<double>(wdend) - static_cast<double>(wdstart));
+    hzbin = static_cast<double>(nSamplesPerSec) / static_cast<double>(dLen);
+    binstart = freq_bin(freqstart);
+    binend = std::min(
+        {freq_bin(freqend), static_cast<double>(dLen) + 1.0, binstart + (trace_points - 1)});
+    binstart = std::min(binstart, binend);
+}
+
+// Height of an amplitude, rising from the zero line and held at the view's top. A NaN
+// (from a ydiv driven to 0 or infinity) is held there too.
+int16_t amplitude_y(double a) {
+    const double y = (zeroline * ydiv - a) / ydiv;
+    return static_cast<int16_t>(y >= top() ? y : top());
+}
+
+void draw_step(pointtype from, pointtype to) {
+    if (bars)
+        line(to.x, zero() - 1, to.x, to.y);
+    else
+        line(from.x, from.y, to.x, to.y);
+}
+
+// Uses this call's bars, zeroline and bin count, not those of the call that drew them.
+void erase_previous() {
+    setcolor(black);
+    if (refresh && !pause) return;
+    for (const band_marker& m : oldbands) line(m.x1, m.y, m.x2, m.y);
+    const int32_t n = bin_count();
+    for (int32_t d = 0; d < n; ++d) draw_step(oldtrace[d], oldtrace[d + 1]);
+}
+
+// Inside the spectrum zone the pointer stays hidden, held 10 pixels below the zero line,
+// and only its x moves the cursor.
+void follow_pointer() {
+    msm_getpos();
+    mlow = msm_ypos > zero() + 17 ? 1 : 0;
+    if (mlow && mshow == 0) msm_show();
+    if (!mlow && mshow > 0) msm_hide();
+    if (!mlow) msm_setpos(msm_xpos, static_cast<int16_t>(zero() + 10));
+}
+
+void draw_cursor(int colour_text, int colour_line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(cursfreq));
+    const int x = cursx <= right() - 50 ? cursx + 5 : cursx - 50;
+    setcolor(colour_text);
+    outtextxy(x, top() + 10, text);
+    setcolor(colour_line);
+    line(cursx, top(), cursx, zero());
+}
+
+void update_cursor() {
+    if (msm_xpos != cursx) draw_cursor(black, black);
+    if (mlow || msm_xpos <= left() || msm_xpos >= right()) return;
+    if (msm_xpos != cursx || refresh) {
+        cursx = msm_xpos;
+        const double f = (cursx - left()) * hzpix + freqstart;
+        const double whole = std::trunc(f);
+        cursfreq = static_cast<uint32_t>(whole) + (f - whole > 0.5 ? 1 : 0);
+    }
+    draw_cursor(dark_grey, cursor_blue);
+}
+
+void draw_label(int x, int y, int16_t hz) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", hz);
+    outtextxy(x, y, text);
+}
+
+// Labelled lines at freqstart, freqstart + freqstep, ...; shorter unlabelled ones between.
+void draw_grid() {
+    setcolor(dark_grey);
+    setlinestyle(DOTTED_LINE, 0, NORM_WIDTH);
+    const double px_per_hz = (static_cast<double>(wdend) - static_cast<double>(wdstart)) /
+                             (static_cast<double>(freqend) - static_cast<double>(freqstart));
+    for (uint32_t i = 0;; ++i) {
+        const double xd = (i * static_cast<double>(freqstep) / 2.0) * px_per_hz + wdstart;
+        if (xd >= wdend) break;
+        const int x = static_cast<int>(xd);
+        if (i % 2) {
+            line(x, top(), x, zero());
+            continue;
+        }
+        line(x, top(), x, zero() + 15);
+        if (x < right() - 30)
+            draw_label(x + 2, zero() + 5, static_cast<int16_t>(freqstart + i / 2 * freqstep));
+    }
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
+bool is_peak(double k) {
+    return std::find(std::begin(peak), std::end(peak), k) != std::end(peak);
+}
+
+// A band's peak stands out: its bar, or in line mode the segments either side of it.
+int bin_colour(double k) {
+    if (is_peak(k)) return trace_green;
+    if (bars) return dark_grey;
+    return is_peak(k - 1) ? trace_green : dark_grey;
+}
+
+// The constant component is never shown.
+pointtype bin_point(double k) {
+    const double x = (k * hzbin - freqstart) / hzpix + wdstart;
+    const double a = k == 0 ? 0.0 : std::fabs(real[static_cast<uint32_t>(k)]);
+    return {static_cast<int16_t>(x), amplitude_y(a)};
+}
+
+void draw_trace() {
+    pointtype p = {static_cast<int16_t>(wdstart), static_cast<int16_t>(zeroline)};
+    oldtrace[0] = p;
+    setcolor(trace_green);
+    int32_t i = 1;
+    for (double k = binstart; k < binend; k += 1.0, ++i) {
+        const pointtype q = bin_point(k);
+        if (stats) setcolor(bin_colour(k));
+        draw_step(p, q);
+        p = q;
+        if (!pause) oldtrace[i] = q;
+    }
+}
+
+int16_t marker_x(uint16_t hz) {
+    const double x = (static_cast<double>(hz) - freqstart) / hzpix + wdstart;
+    return static_cast<int16_t>(
+        std::clamp(x, static_cast<double>(wdstart), static_cast<double>(wdend)));
+}
+
+void draw_markers() {
+    setcolor(marker_green);
+    for (int b = 0; b < 4; ++b) {
+        const band_marker m = {marker_x(r[b][0]), marker_x(r[b][1]), amplitude_y(mean[b])};
+        line(m.x1, m.y, m.x2, m.y);
+        if (!pause) oldbands[b] = m;
+    }
+}
+
+void draw_pass() {
+    follow_pointer();
+    update_cursor();
+    setcolor(zero_blue);
+    line(left(), zero(), right(), zero());
+    draw_grid();
+    draw_trace();
+    if (stats) draw_markers();
+    refresh = 0;
+}
+
+// A key only ends the pause: it never reaches the key dispatch.
+bool pause_ended() {
+    msm_getpos();
+    bool key = false;
+    if (bioskey(1)) {
+        bioskey(0);
+        key = true;
+    }
+    return key || msm_butpress != 0;
+}
+
+void show_rate(int colour, uint8_t rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Update rate: %4d/sec", rate);
+    setcolor(colour);
+    outtextxy(rate_x, rate_y, text);
+}
+
+// The pass that sees a new second is itself not counted.
+void count_rate() {
+    dos_time now;
+    gettime(&now);
+    if (now.ti_sec == lastsec) {
+        ++nframes;
+        return;
+    }
+    msm_hide();
+    show_rate(dark_grey, lastrate);
+    show_rate(black, nframes);
+    lastrate = nframes;
+    nframes = 0;
+    lastsec = now.ti_sec;
+    msm_show();
+}
+
+} // namespace
+
+// While paused the passes repeat over the same spectrum, with a live cursor, until a key
+// or a mouse button ends the pause; the pass after that remembers the trace again.
+void drawFFT() {
+    set_up();
+    erase_previous();
+    for (;;) {
+        draw_pass();
+        if (!pause) break;
+        if (pause_ended()) pause = 0;
+    }
+    count_rate();
+}
+
+} // namespace fftscope

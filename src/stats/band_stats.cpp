@@ -1,0 +1,78 @@
+#include "stats/band_stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/state.h"
+#include "stats/stats_table.h"
+
+namespace fftscope {
+
+double mean[4];
+double max[4];
+double peak[4];
+double maxfreq[4];
+double sum_meanamp, sum_maxamp, sum;
+
+namespace {
+
+constexpr double bin_slack = 0.001;
+
+// An edge above the spectrum (the rate was lowered after the edges were set) counts as
+// its last element.
+int16_t edge_bin(uint16_t hz) {
+    return static_cast<int16_t>(std::min(freq_bin(hz), static_cast<double>(dLen)));
+}
+
+// The constant component never counts.
+double amplitude(int32_t k) {
+    return k == 0 ? 0.0 : std::fabs(real[k]);
+}
+
+} // namespace
+
+double freq_bin(double hz) {
+    const double x = hz * static_cast<double>(dLen) / static_cast<double>(nSamplesPerSec);
+    const double whole = std::trunc(x);
+    return x - whole > bin_slack ? whole + 1.0 : whole;
+}
+
+void calc_stats() {
+    for (uint8_t band = 0; band < 4; ++band) {
+        const int16_t lo = edge_bin(r[band][0]);
+        const int16_t hi = edge_bin(r[band][1]);
+        calc_mean(lo, hi, band);
+        if (lo == 0 && hi == 0) {
+            mean[band] = maxfreq[band] = peak[band] = 0.0;
+            sum = 0.0;
+        }
+        draw_stats(band, 0);
+    }
+    sum_meanamp = mean[0] + mean[1] + mean[2] + mean[3];
+    sum_maxamp = max[0] + max[1] + max[2] + max[3];
+    draw_percents(0);
+}
+
+// Bin 0 counts in the divisor although it adds nothing to the sum.
+double calc_mean(int16_t lo, int16_t hi, uint8_t band) {
+    mean[band] = calc_sum(lo, hi, band) / (hi - lo + 1);
+    return mean[band];
+}
+
+// The first of equal maxima wins; a band without any amplitude keeps its earlier peak.
+double calc_sum(int16_t lo, int16_t hi, uint8_t band) {
+    sum = 0.0;
+    max[band] = maxfreq[band] = 0.0;
+    for (int32_t k = lo; k <= hi; ++k) {
+        const double v = amplitude(k);
+        sum += v;
+        if (max[band] < v) {
+            max[band] = v;
+            peak[band] = k;
+        }
+    }
+    maxfreq[band] = peak[band] * nSamplesPerSec / dLen;
+    return sum;
+}
+
+} // namespace fftscope

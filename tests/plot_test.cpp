@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "display/graphics.h"
+#include "display/layout.h"
+#include "display/plot.h"
+#include "host/headless/screen_reader.h"
+#include "platform/arena.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "pointer/msm.h"
+#include "stats/band_stats.h"
+
+namespace {
+
+// Colour numbers as the screen holds them.
+constexpr uint8_t black = 0, green = 2, dark_grey = 8, light_blue = 9, light_green = 10;
+constexpr int view_left = 10, view_right = 630, view_top = 10, zero_y = 370;
+
+std::array<double, fftscope::spectrum_elements> spectrum_re, spectrum_im;
+
+class PlotTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine_start_bare();
+        arena_reset();
+        kbd_reset();
+        int driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+        mouse_driver_remove();
+        fftscope::mouse = 0;
+        fftscope::msm_xpos = fftscope::msm_ypos = fftscope::msm_butpress = 0;
+        fftscope::nSamplesPerSec = 22050;
+        fftscope::dLen = 1024;
+        fftscope::freqstart = 0;
+        fftscope::freqend = 3199;
+        fftscope::freqstep = 400;
+        fftscope::ydiv = 182.0;
+        fftscope::zeroline = zero_y;
+        fftscope::build_view();
+        fftscope::bars = 1;
+        fftscope::stats = 0;
+        fftscope::pause = 0;
+        fftscope::refresh = 1;
+        for (int b = 0; b < 4; ++b) fftscope::mean[b] = fftscope::peak[b] = 0.0;
+        spectrum_re.fill(0.0);
+        spectrum_im.fill(0.0);
+        fftscope::real = spectrum_re.data();
+        fftscope::imag = spectrum_im.data();
+    }
+
+    // The mouse layer over the machine's driver, the pointer at (x, y).
+    static void use_mouse_at(int x, int y) {
+        mouse_driver_install();
+        fftscope::mouse = fftscope::msm_init();
+        mouse_host_motion(x, y);
+    }
+
+    // Where bin k belongs, worked out from Hz per pixel rather than pixels per bin.
+    static int bin_x(double k) {
+        const double hz = k * fftscope::nSamplesPerSec / fftscope::dLen;
+        const double span = static_cast<double>(fftscope::freqend) - fftscope::freqstart;
+        return static_cast<int>((hz - fftscope::freqstart) * (view_right - view_left) / span) +
+               view_left;
+    }
+
+    // The highest row of colour c in column x of the view, or -1.
+    static int top_of(int x, uint8_t c) {
+        for (int y = view_top; y <= static_cast<int>(fftscope::zeroline); ++y)
+            if (framebuffer[y][x] == c) return y;
+        return -1;
+    }
+
+    static std::string text_at(int x, int y, int count) {
+        return screen_read_text(framebuffer, x, y, count);
+    }
+};
+
+TEST_F(PlotTest, TallestBarStandsAtTheToneBinWithItsAmplitudeHeight) {
+    spectrum_re[93] = -182.0 * 100; // the sign does not count
+    spectrum_re[50] = 182.0 * 30;
+    spectrum_re[120] = 182.0 * 60;
+    spectrum_re[0] = 1e6; // the constant component is never shown
+    fftscope::drawFFT();
+
+    int tallest_x = -1, tallest_y = zero_y;
+    for (int x = view_left; x <= view_right; ++x) {
+        const int y = top_of(x, light_green);
+        if (y >= 0 && y < tallest_y) tallest_x = x, tallest_y = y;
+    }
+    EXPECT_EQ(tallest_x, bin_x(93));
+    EXPECT_EQ(tallest_y, zero_y - 100);
+    EXPECT_EQ(framebuffer[zero_y - 1][bin_x(93)], light_green) << "bars stand on the zero line";
+    EXPECT_EQ(top_of(bin_x(50), light_green), zero_y - 30);
+    EXPECT_EQ(top_of(bin_x(120), light_green), zero_y - 60);
+    EXPECT_GE(top_of(view_left, light_green), zero_y - 1) << "bin 0 has no height";
+}
+
+TEST_F(PlotTest, AmplitudeTopsAreClippedAtTheViewsTop) {
+    struct {
+        double amplitude;
+        int top;
+    } cases[] = {
+        {181.0, 369},          // less than a pixel
+        {182.0 * 359, 11},     // one pixel short of the top
+        {182.0 * 360, 10},     // the view's full height
+        {182.0 * 360 + 1, 10}, // just above it
+        {1e12, 10},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        spectrum_re[93] = c.amplitude;
+        fftscope::drawFFT();
+        EXPECT_EQ(top_of(bin_x(93), light_green), c.top) << "amplitude " << c.amplitude;
+        EXPECT_NE(framebuffer[view_top - 1][bin_x(93)], light_green) << "nothing above the view";
+    }
+}
+
+TEST_F(PlotTest, LineModeStartsAtTheZeroLinesLeftEnd) {
+    fftscope::bars = 0;
+    spectrum_re[1] = 182.0 * 200;
+    fftscope::drawFFT();
+    const int x1 = bin_x(1);
+    EXPECT_EQ(framebuffer[zero_y][view_left], light_green);
+    EXPECT_EQ(framebuffer[zero_y - 200][x1], light_green);
+    // The first segment rises without a gap from (wdstart, zeroline) to bin 1's point.
+    for (int y = zero_y - 200; y <= zero_y; ++y) {
+        bool found = false;
+        for (int x = view_left; x <= x1; ++x) found = found || framebuffer[y][x] == light_green;
+        EXPECT_TRUE(found) << "no trace in row " << y;
+    }
+}
+
+TEST_F(PlotTest, GridLabelsNameTheirLines) {
+    struct {
+        uint32_t start, end, step;
+        std::vector<uint32_t> labels;
+    } cases[] = {
+        {0, 3199, 400, {0, 400, 800, 1200, 1600, 2000, 2400, 2800}},
+        {1000, 3999, 400, {1000, 1400, 1800, 2200, 2600, 3000, 3400}},
+        {500, 549, 25, {500, 525}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fftscope::freqstart = c.start;
+        fftscope::freqend = c.end;
+        fftscope::freqstep = c.step;
+        fftscope::drawFFT();
+        const double px_per_hz = (view_right - view_left) / static_cast<double>(c.end - c.start);
+        for (uint32_t hz : c.labels) {
+            const int x = static_cast<int>((hz - c.start) * px_per_hz) + view_left;
+            const std::string label = std::to_string(hz);
+            EXPECT_EQ(text_at(x + 2, zero_y + 5, static_cast<int>(label.size()) + 1), label + " ")
+                << "label " << hz << " at x " << x + 2;
+            // A labelled line reaches below the zero line; the one half-way on does not.
+            const int half =
+                static_cast<int>((hz - c.start + c.step / 2.0) * px_per_hz) + view_left;
+            int below_labelled = 0, below_half = 0;
+            for (int y = zero_y + 1; y <= zero_y + 15; ++y) {
+                below_labelled += framebuffer[y][x] == dark_grey;
+                below_half += framebuffer[y][half] == dark_grey;
+            }
+            EXPECT_GT(below_labelled, 0) << "line of " << hz;
+            EXPECT_EQ(below_half, 0) << "line half-way after " << hz;
+        }
+    }
+}
+
+// The last labelled line within 30 pixels of the right edge goes without its label.
+TEST_F(PlotTest, NoLabelCloseToTheRightEdge) {
+    fftscope::freqend = 3049; // 2800 Hz lies at x 579, 3000 Hz at 620
+    fftscope::drawFFT();
+    EXPECT_EQ(text_at(581, zero_y + 5, 4), "2800");
+    EXPECT_EQ(text_at(622, zero_y + 5, 1), " ");
+}
+
+TEST_F(PlotTest, CursorReadoutShowsTheFrequencyUnderThePointer) {
+    fftscope::freqstep = 3200; // keeps grid lines out of the readout
+    struct {
+        int x;
+        int readout_x;
+        const char* text;
+    } cases[] = {
+        {200, 205, "  980"}, // (200 - 10) x 3199 / 620 = 980.3
+        {14, 19, "   21"},   // 20.64 rounds up
+        {580, 585, " 2941"},
+        {581, 531, " 2946"}, // within 50 pixels of the right edge: the readout moves left
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fftscope::freqstep = 3200;
+        use_mouse_at(c.x, 100);
+        fftscope::drawFFT();
+        EXPECT_EQ(text_at(c.readout_x, view_top + 10, 5), c.text) << "pointer at x " << c.x;
+        EXPECT_EQ(framebuffer[200][c.x], light_blue) << "cursor line at x " << c.x;
+        fftscope::msm_getpos();
+        EXPECT_EQ(fftscope::msm_ypos, zero_y + 10) << "the pointer is held below the zero line";
+        EXPECT_EQ(fftscope::mshow, 0) << "the pointer stays hidden in the spectrum zone";
+    }
+}
+
+TEST_F(PlotTest, MovedCursorErasesItsOldLineAndReadout) {
+    fftscope::freqstep = 3200;
+    use_mouse_at(200, 100);
+    fftscope::drawFFT();
+    mouse_host_motion(400, 100);
+    fftscope::drawFFT();
+    EXPECT_EQ(text_at(205, view_top + 10, 5), "     ");
+    EXPECT_EQ(framebuffer[200][200], black);
+    EXPECT_EQ(text_at(405, view_top + 10, 5), " 2012"); // 390 x 3199 / 620 = 2012.3
+}
+
+TEST_F(PlotTest, PointerBelowTheZoneIsShownAndDrawsNoCursor) {
+    use_mouse_at(200, zero_y + 30);
+    fftscope::drawFFT();
+    EXPECT_EQ(fftscope::mshow, 1);
+    fftscope::drawFFT();
+    EXPECT_EQ(fftscope::mshow, 1) << "shown once, not once per pass";
+    for (int y = view_top; y < zero_y; ++y) ASSERT_NE(framebuffer[y][200], light_blue);
+    mouse_host_motion(200, 100);
+    fftscope::drawFFT();
+    EXPECT_EQ(fftscope::mshow, 0) << "hidden again in the spectrum zone";
+    EXPECT_EQ(framebuffer[200][200], light_blue);
+}
+
+TEST_F(PlotTest, WithoutAMouseNoCursorIsDrawn) {
+    fftscope::drawFFT();
+    for (int x = view_left; x <= view_right; ++x) ASSERT_NE(framebuffer[200][x], light_blue);
+}
+
+TEST_F(PlotTest, NextPassOverdrawsTheOldTraceAndMarkers) {
+    fftscope::stats = 1;
+    fftscope::peak[0] = fftscope::peak[1] = fftscope::peak[2] = fftscope::peak[3] = 93;
+    fftscope::mean[0] = 182.0 * 50;
+    spectrum_re[93] = 182.0 * 100;
+    fftscope::drawFFT();
+    ASSERT_EQ(top_of(bin_x(93), light_green), zero_y - 100);
+    ASSERT_EQ(framebuffer[zero_y - 50][50], green);
+
+    spectrum_re[93] = 0;
+    spectrum_re[50] = 182.0 * 40;
+    fftscope::peak[0] = 50;
+    fftscope::mean[0] = 182.0 * 70;
+    fftscope::drawFFT();
+    EXPECT_EQ(top_of(bin_x(93), light_green), zero_y - 1) << "only the new, empty bar is left";
+    EXPECT_EQ(top_of(bin_x(50), light_green), zero_y - 40);
+    EXPECT_EQ(framebuffer[zero_y - 50][50], black) << "old marker erased";
+    EXPECT_EQ(framebuffer[zero_y - 70][50], green);
+}
+
+// With the statistics on, each band's peak bar stands out and its mean is marked across
+// the band, held to the view.
+TEST_F(PlotTest, StatisticsColourPeaksAndMarkBandMeans) {
+    fftscope::stats = 1;
+    const double peaks[4] = {20, 30, 60, 120};
+    for (int b = 0; b < 4; ++b) {
+        fftscope::peak[b] = peaks[b];
+        fftscope::mean[b] = 182.0 * (10 + 10 * b);
+    }
+    for (int k = 1; k <= 148; ++k) spectrum_re[k] = 182.0 * 150;
+    fftscope::drawFFT();
+    for (double k : peaks) EXPECT_EQ(framebuffer[zero_y - 120][bin_x(k)], light_green) << k;
+    EXPECT_EQ(framebuffer[zero_y - 120][bin_x(31)], dark_grey);
+    EXPECT_EQ(framebuffer[zero_y - 120][bin_x(21)], dark_grey);
+
+    struct {
+        int band, x1, x2;
+    } markers[] = {
+        {0, view_left, bin_x(500 * 1024 / 22050.0)},
+        {3, bin_x(2000 * 1024 / 22050.0), view_right}, // 5000 Hz lies beyond the view
+    };
+    for (const auto& m : markers) {
+        const int y = zero_y - (10 + 10 * m.band);
+        EXPECT_EQ(framebuffer[y][m.x1], green) << "band " << m.band;
+        EXPECT_EQ(framebuffer[y][m.x2], green) << "band " << m.band;
+        EXPECT_NE(framebuffer[y][m.x1 - 1], green) << "band " << m.band;
+        EXPECT_NE(framebuffer[y][m.x2 + 1], green) << "band " << m.band;
+    }
+}
+
+TEST_F(PlotTest, NoBinInTheRangeDrawsNoTrace) {
+    fftscope::nSamplesPerSec = 44100;
+    fftscope::dLen = 128;
+    fftscope::freqstart = 1050; // bins 3.05 and 3.19 both round to 4
+    fftscope::freqend = 1099;
+    spectrum_re.fill(1e9);
+    fftscope::drawFFT();
+    for (int x = view_left; x <= view_right; ++x) ASSERT_EQ(top_of(x, light_green), -1) << x;
+}
+
+// A freqend kept from a higher rate lies past the spectrum: bins stop at element dLen.
+TEST_F(PlotTest, BinsStopAtTheSpectrumsEnd) {
+    fftscope::nSamplesPerSec = 8000;
+    fftscope::dLen = 128;
+    fftscope::freqend = 20000;
+    std::vector<double> exact(fftscope::dLen + 1, 0.0); // no room past element dLen
+    fftscope::real = exact.data();
+    exact[128] = 182.0 * 100;
+    fftscope::drawFFT();
+    fftscope::drawFFT(); // the erase pass reads the remembered trace
+    EXPECT_EQ(top_of(bin_x(128), light_green), zero_y - 100);
+    for (int x = bin_x(128) + 1; x <= view_right; ++x) ASSERT_EQ(top_of(x, light_green), -1) << x;
+}
+
+TEST_F(PlotTest, BinsStopAtTheRememberedTracesEnd) {
+    fftscope::nSamplesPerSec = 8000;
+    fftscope::dLen = 8192;
+    fftscope::freqend = 20000;
+    spectrum_re[8190] = 182.0 * 100; // the last of 8191 bins drawn
+    fftscope::drawFFT();
+    fftscope::drawFFT();
+    EXPECT_EQ(top_of(bin_x(8190), light_green), zero_y - 100);
+}
+
+TEST_F(PlotTest, KeyEndsThePauseWithoutReachingTheDispatch) {
+    kbd_push(0x1f73);
+    fftscope::pause = 1;
+    fftscope::drawFFT();
+    EXPECT_EQ(fftscope::pause, 0);
+    EXPECT_EQ(bioskey(1), 0) << "the key was taken";
+}
+
+TEST_F(PlotTest, MouseButtonEndsThePause) {
+    use_mouse_at(200, 100);
+    mouse_host_buttons(1);
+    fftscope::pause = 1;
+    fftscope::drawFFT();
+    EXPECT_EQ(fftscope::pause, 0);
+}
+
+TEST_F(PlotTest, UpdateRateShowsPassesOfTheLastSecond) {
+    fftscope::draw_screen();
+    // Two second changes leave the count empty, whatever earlier passes counted.
+    machine_sleep_until_us(2'000'000);
+    fftscope::drawFFT();
+    machine_sleep_until_us(3'000'000);
+    fftscope::drawFFT();
+    for (int pass = 0; pass < 7; ++pass) fftscope::drawFFT();
+    machine_sleep_until_us(4'000'000);
+    fftscope::drawFFT();
+    EXPECT_EQ(text_at(460, 405, 21), "Update rate:    7/sec");
+    machine_sleep_until_us(5'000'000);
+    fftscope::drawFFT();
+    EXPECT_EQ(text_at(460, 405, 21), "Update rate:    0/sec") << "the old text is erased";
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "display/graphics.h"
+#include "display/layout.h"
+#include "host/headless/screen_reader.h"
+#include "platform/arena.h"
+#include "platform/framebuffer.h"
+#include "platform/machine.h"
+#include "stats/band_stats.h"
+#include "stats/stats_table.h"
+
+namespace {
+
+constexpr uint8_t black = 0, magenta = 5;
+constexpr int mean_x = 160, mean_share_x = 295, max_x = 350, max_share_x = 470, freq_x = 500;
+
+std::array<double, fftscope::spectrum_elements> spectrum;
+
+int row_y(int band) {
+    return 305 + 23 * band;
+}
+
+std::string text_at(int x, int y, int count) {
+    return screen_read_text(framebuffer, x, y, count);
+}
+
+// The maximum share's text reaches into the first cells of the frequency's: read its last 7.
+std::string freq_text(int band) {
+    return text_at(freq_x + 24, row_y(band), 7);
+}
+
+struct band_bins {
+    int lo, hi;
+};
+
+// The start-up bands at 22050 Hz / 1024: 500 Hz is bin 23.22, so 24, and so on.
+constexpr band_bins startup_bins[4] = {{0, 24}, {24, 47}, {47, 93}, {93, 233}};
+
+class StatsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine_start_bare();
+        arena_reset();
+        int driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+        fftscope::mouse = 0;
+        fftscope::nSamplesPerSec = 22050;
+        fftscope::dLen = 1024;
+        const uint16_t edges[4][2] = {{0, 500}, {500, 1000}, {1000, 2000}, {2000, 5000}};
+        std::memcpy(fftscope::r, edges, sizeof edges);
+        fftscope::stats = 1;
+        fftscope::zeroline = 260;
+        fftscope::build_view();
+        spectrum.fill(0.0);
+        fftscope::real = spectrum.data();
+        fftscope::draw_screen();
+        show_fresh_table();
+    }
+
+    void TearDown() override {
+        fftscope::zeroline = 370;
+        fftscope::build_view();
+    }
+
+    // All results 0, and the table's cells showing them, whatever earlier tests drew.
+    static void show_fresh_table() {
+        for (int b = 0; b < 4; ++b)
+            fftscope::mean[b] = fftscope::max[b] = fftscope::peak[b] = fftscope::maxfreq[b] = 0;
+        for (uint8_t b = 0; b < 4; ++b) fftscope::draw_stats(b, 1);
+        fftscope::sum_meanamp = fftscope::sum_maxamp = 1;
+        fftscope::draw_percents(1);
+        fftscope::sum_meanamp = fftscope::sum_maxamp = 0;
+    }
+
+    // Mean and maximum of bins lo..hi straight from the spectrum, bin 0 left out.
+    static double direct_mean(const double* re, band_bins b) {
+        double total = 0;
+        for (int k = std::max(b.lo, 1); k <= b.hi; ++k) total += std::abs(re[k]);
+        return total / (b.hi - b.lo + 1);
+    }
+};
+
+TEST_F(StatsTest, EdgesRoundUpOnlyPastAThousandthOfABin) {
+    struct {
+        double hz;
+        uint16_t rate;
+        uint32_t len;
+        double bin;
+    } cases[] = {
+        {0, 22050, 1024, 0},       {500, 22050, 1024, 24},   {1000, 22050, 1024, 47},
+        {2000, 22050, 1024, 93},   {5000, 22050, 1024, 233}, {500, 64000, 128, 1}, // exactly 1
+        {790, 11025, 8192, 587},                                                   // 587.00045
+        {1580, 11025, 8192, 1174},                                                 // 1174.00091
+        {2370, 11025, 8192, 1762},                                                 // 1761.00136
+    };
+    for (const auto& c : cases) {
+        fftscope::nSamplesPerSec = c.rate;
+        fftscope::dLen = c.len;
+        EXPECT_EQ(fftscope::freq_bin(c.hz), c.bin)
+            << c.hz << " Hz at " << c.rate << " Hz / " << c.len;
+    }
+}
+
+TEST_F(StatsTest, StartUpBandsAgainstADirectComputation) {
+    for (int k = 0; k <= 1024; ++k) spectrum[k] = (k % 2 ? -1 : 1) * (k % 37 + 1.0);
+    fftscope::calc_stats();
+
+    double means[4], maxima[4], peaks[4] = {0, 0, 0, 0};
+    for (int b = 0; b < 4; ++b) {
+        means[b] = direct_mean(spectrum.data(), startup_bins[b]);
+        maxima[b] = 0;
+        for (int k = std::max(startup_bins[b].lo, 1); k <= startup_bins[b].hi; ++k)
+            if (std::abs(spectrum[k]) > maxima[b]) maxima[b] = std::abs(spectrum[k]), peaks[b] = k;
+    }
+    const double mean_total = means[0] + means[1] + means[2] + means[3];
+    const double max_total = maxima[0] + maxima[1] + maxima[2] + maxima[3];
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("band " + std::to_string(b));
+        EXPECT_DOUBLE_EQ(fftscope::mean[b], means[b]);
+        EXPECT_DOUBLE_EQ(fftscope::max[b], maxima[b]);
+        EXPECT_EQ(fftscope::peak[b], peaks[b]);
+        EXPECT_DOUBLE_EQ(fftscope::maxfreq[b], peaks[b] * 22050 / 1024);
+        EXPECT_DOUBLE_EQ(fftscope::meanperc[b], means[b] / mean_total * 100);
+        EXPECT_DOUBLE_EQ(fftscope::maxperc[b], maxima[b] / max_total * 100);
+        char text[32];
+        std::snprintf(text, sizeof text, "%10.0f", means[b]);
+        EXPECT_EQ(text_at(mean_x, row_y(b), 10), text);
+        std::snprintf(text, sizeof text, "%5.2f", means[b] / mean_total * 100);
+        EXPECT_EQ(text_at(mean_share_x, row_y(b), 5), text);
+        std::snprintf(text, sizeof text, "%7.0f", peaks[b] * 22050 / 1024);
+        EXPECT_EQ(freq_text(b), text);
+    }
+}
+
+TEST_F(StatsTest, BinOnASharedEdgeCountsInBothBands) {
+    spectrum[24] = 100;
+    spectrum[93] = 50;
+    fftscope::calc_stats();
+    struct {
+        int band;
+        double mean, max, peak;
+    } cases[] = {
+        {0, 100.0 / 25, 100, 24}, // bin 0 counts in the divisor
+        {1, 100.0 / 24, 100, 24},
+        {2, 50.0 / 47, 50, 93},
+        {3, 50.0 / 141, 50, 93},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(fftscope::mean[c.band], c.mean) << "band " << c.band;
+        EXPECT_DOUBLE_EQ(fftscope::max[c.band], c.max) << "band " << c.band;
+        EXPECT_EQ(fftscope::peak[c.band], c.peak) << "band " << c.band;
+    }
+}
+
+TEST_F(StatsTest, FirstOfEqualMaximaIsThePeakAndBinZeroNeverCounts) {
+    spectrum[0] = 1000;
+    spectrum[5] = -50;
+    spectrum[10] = 50;
+    fftscope::calc_stats();
+    EXPECT_EQ(fftscope::peak[0], 5);
+    EXPECT_DOUBLE_EQ(fftscope::max[0], 50);
+    EXPECT_DOUBLE_EQ(fftscope::mean[0], 100.0 / 25);
+    EXPECT_EQ(freq_text(0), "    108"); // 5 x 22050 / 1024 = 107.67
+}
+
+TEST_F(StatsTest, FourEqualMeansShareTwentyFivePerCentEach) {
+    const uint16_t edges[4][2] = {{100, 500}, {600, 1000}, {1100, 2000}, {2100, 5000}};
+    std::memcpy(fftscope::r, edges, sizeof edges);
+    spectrum.fill(3.0);
+    fftscope::calc_stats();
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(text_at(mean_share_x, row_y(b), 5), "25.00") << "band " << b;
+        EXPECT_EQ(text_at(max_share_x, row_y(b), 5), "25.00") << "band " << b;
+    }
+}
+
+TEST_F(StatsTest, SilentBlockKeepsTheSharesAndThePreviousPeak) {
+    spectrum[30] = 100;
+    spectrum[100] = 300;
+    fftscope::calc_stats();
+    std::vector<std::string> shares;
+    for (int b = 0; b < 4; ++b) {
+        shares.push_back(text_at(mean_share_x, row_y(b), 5));
+        shares.push_back(text_at(max_share_x, row_y(b), 5));
+    }
+    ASSERT_EQ(shares[7], "75.00"); // 300 of 100 + 300
+
+    spectrum.fill(0.0);
+    fftscope::calc_stats();
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(text_at(mean_share_x, row_y(b), 5), shares[2 * b]) << "band " << b;
+        EXPECT_EQ(text_at(max_share_x, row_y(b), 5), shares[2 * b + 1]) << "band " << b;
+    }
+    EXPECT_EQ(fftscope::peak[3], 100);
+    EXPECT_DOUBLE_EQ(fftscope::max[3], 0);
+    EXPECT_EQ(text_at(max_x, row_y(3), 10), "         0");
+    EXPECT_EQ(freq_text(3), "   2153"); // 100 x 22050 / 1024
+}
+
+TEST_F(StatsTest, BandUpToZeroHzShowsZeroEverywhere) {
+    fftscope::peak[0] = 7;
+    fftscope::r[0][1] = 0;
+    spectrum[0] = 1000;
+    fftscope::calc_stats();
+    EXPECT_EQ(fftscope::mean[0], 0);
+    EXPECT_EQ(fftscope::max[0], 0);
+    EXPECT_EQ(fftscope::peak[0], 0);
+    EXPECT_EQ(fftscope::maxfreq[0], 0);
+    EXPECT_EQ(text_at(20, row_y(0), 5), "    0");
+    EXPECT_EQ(text_at(90, row_y(0), 5), "    0");
+    EXPECT_EQ(freq_text(0), "      0");
+}
+
+// The rate was lowered below the edges: they map to the spectrum's last element.
+TEST_F(StatsTest, EdgesAboveTheSpectrumEndAtItsLastElement) {
+    fftscope::nSamplesPerSec = 8000;
+    fftscope::dLen = 128;
+    fftscope::r[3][0] = 3000; // bin 48
+    fftscope::r[3][1] = 60000;
+    std::vector<double> exact(fftscope::dLen + 1, 1.0); // no room past element dLen
+    exact[128] = 5;
+    fftscope::real = exact.data();
+    fftscope::calc_stats();
+    EXPECT_DOUBLE_EQ(fftscope::mean[3], (80 + 5) / 81.0);
+    EXPECT_EQ(fftscope::peak[3], 128);
+    EXPECT_DOUBLE_EQ(fftscope::maxfreq[3], 8000);
+    EXPECT_EQ(text_at(90, row_y(3), 5), "60000") << "edges show as unsigned";
+}
+
+TEST_F(StatsTest, CellsShowTheirFormats) {
+    fftscope::r[3][1] = 5000;
+    fftscope::mean[3] = 1234.4;
+    fftscope::max[3] = 65536.7;
+    fftscope::maxfreq[3] = 4999.6;
+    fftscope::draw_stats(3, 0);
+    EXPECT_EQ(text_at(20, row_y(3), 5), " 2000");
+    EXPECT_EQ(text_at(90, row_y(3), 5), " 5000");
+    EXPECT_EQ(text_at(mean_x, row_y(3), 10), "      1234");
+    EXPECT_EQ(text_at(max_x, row_y(3), 10), "     65537");
+    EXPECT_EQ(freq_text(3), "   5000");
+}
+
+// A scribble on the cell's ink shows whether it was drawn again.
+TEST_F(StatsTest, CellRedrawsOnlyWhenItsTextChangesOrIsForced) {
+    fftscope::mean[2] = 1234.4;
+    fftscope::draw_stats(2, 0);
+    int ink_x = -1, ink_y = -1;
+    for (int y = row_y(2); y < row_y(2) + 8 && ink_x < 0; ++y)
+        for (int x = mean_x + 6 * 8; x < mean_x + 80; ++x)
+            if (framebuffer[y][x] == black) {
+                ink_x = x, ink_y = y;
+                break;
+            }
+    ASSERT_GE(ink_x, 0);
+    putpixel(ink_x, ink_y, magenta);
+
+    fftscope::mean[2] = 1234.3; // the same text
+    fftscope::draw_stats(2, 0);
+    EXPECT_EQ(framebuffer[ink_y][ink_x], magenta);
+    fftscope::draw_stats(2, 1);
+    EXPECT_EQ(framebuffer[ink_y][ink_x], black) << "forced";
+    fftscope::mean[2] = 1235;
+    fftscope::draw_stats(2, 0);
+    EXPECT_EQ(text_at(mean_x, row_y(2), 10), "      1235") << "the old text is erased";
+}
+
+} // namespace
