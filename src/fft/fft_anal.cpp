@@ -1,0 +1,629 @@
+// Singleton's mixed-radix transform, in place. Positions count from 1 throughout this
+// module: position k is element k - 1 of a data array or a table.
+//
+// The passes copy the transform state they use into locals: stores into the data arrays
+// could otherwise alias the module's doubles, and locals stay in registers.
+#include "fft/fft_anal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fft/fft_anal_internal.h"
+
+namespace fftscope {
+
+int32_t nfac[23];
+int32_t m;
+int32_t kt;
+
+// The odd-factor tables hold this many entries, and so many values move through at and bt
+// at a time in the permutation.
+constexpr int32_t max_factor = 23;
+// Room for the digit permutation of the square-free factors: their product at most 210.
+constexpr int32_t max_square_free = 209;
+
+static int32_t np[max_square_free];
+static double at[max_factor], bt[max_factor];
+static double ck[max_factor], sk[max_factor];
+static double c72, s72, s120, rad, radf;
+static double sd, cd;
+static int16_t inc;
+static int32_t nt, ks, kspan, nn, jc, kk, i, jf, flag;
+
+[[noreturn]] static void refuse(const char* message, int status) {
+    std::fputs(message, stdout);
+    std::exit(status);
+}
+
+static void append_factor(int32_t f) {
+    nfac[m++] = f;
+}
+
+// Square roots of the square factors first, then the square-free rest, then the roots again
+// in reverse: the list is symmetric but for its middle.
+void fac_des(int32_t n) {
+    m = 0;
+    int32_t k = n;
+    while (k % 16 == 0) {
+        append_factor(4);
+        k /= 16;
+    }
+    // 64-bit: the trial divisor and its square may step past INT32_MAX for a large prime.
+    int64_t j = 3;
+    int64_t jj = 9;
+    do {
+        while (k % jj == 0) {
+            append_factor(static_cast<int32_t>(j));
+            k = static_cast<int32_t>(k / jj);
+        }
+        j += 2;
+        jj = j * j;
+    } while (jj <= k);
+    if (k <= 4) {
+        kt = m;
+        if (k > 1) append_factor(k);
+    } else {
+        if (k % 4 == 0) {
+            append_factor(2);
+            k /= 4;
+        }
+        kt = m;
+        j = 2;
+        do {
+            if (k % j == 0) {
+                append_factor(static_cast<int32_t>(j));
+                k = static_cast<int32_t>(k / j);
+            }
+            j = ((j + 1) / 2) * 2 + 1;
+        } while (j <= k);
+    }
+    for (int32_t root = kt; root >= 1; --root) append_factor(nfac[root - 1]);
+}
+
+// Factor 2. The two groups whose rotations differ only in the sign of the cosine share one
+// rotation factor.
+static void radix_2(double* a, double* b) {
+    const int32_t span = kspan / 2;
+    const int32_t step = jc, last = nt, limit = nn, stride = inc;
+    const double dcos = cd, dsin = sd;
+    int32_t pos = kk;
+    int32_t k1 = span + 2;
+    kspan = span;
+    do {
+        do {
+            const int32_t k2 = pos + span;
+            const double ak = a[k2 - 1], bk = b[k2 - 1];
+            const double aj = a[pos - 1], bj = b[pos - 1];
+            a[k2 - 1] = aj - ak;
+            b[k2 - 1] = bj - bk;
+            a[pos - 1] = aj + ak;
+            b[pos - 1] = bj + bk;
+            pos = k2 + span;
+        } while (pos <= limit);
+        pos -= limit;
+    } while (pos <= step);
+    if (pos > span) {
+        flag = 1;
+        kk = pos;
+        return;
+    }
+    do {
+        double c1 = 1.0 - dcos, s1 = dsin;
+        for (;;) {
+            do {
+                const int32_t k2 = pos + span;
+                const double aj = a[pos - 1], bj = b[pos - 1];
+                const double ar = a[k2 - 1], br = b[k2 - 1];
+                const double ak = aj - ar, bk = bj - br;
+                a[pos - 1] = aj + ar;
+                b[pos - 1] = bj + br;
+                a[k2 - 1] = c1 * ak - s1 * bk;
+                b[k2 - 1] = s1 * ak + c1 * bk;
+                pos = k2 + span;
+            } while (pos < last);
+            // The mirror group: the same factor with its cosine negated.
+            const int32_t edge = pos - last;
+            c1 = -c1;
+            pos = k1 - edge;
+            if (pos > edge) continue;
+            rotate_step(c1, s1, dcos, dsin);
+            pos += step;
+            if (pos >= edge) break;
+        }
+        k1 += stride + stride;
+        pos = (k1 - span) / 2 + step;
+    } while (pos <= step + step);
+    kk = pos;
+}
+
+// Factor 4. The second and third rotation factors are the square and cube of the first.
+static void radix_4(int16_t isn, double* a, double* b) {
+    const int32_t span = kspan / 4;
+    const int32_t step = jc, last = nt, stride = inc;
+    const double dcos = cd, dsin = sd;
+    const bool forward = isn < 0;
+    int32_t pos = kk;
+    double c2 = 0.0, s2 = 0.0, c3 = 0.0, s3 = 0.0;
+    kspan = span;
+    do {
+        double c1 = 1.0, s1 = 0.0;
+        do {
+            do {
+                const int32_t k1 = pos + span, k2 = k1 + span, k3 = k2 + span;
+                const double a0 = a[pos - 1], a1 = a[k1 - 1], a2 = a[k2 - 1], a3 = a[k3 - 1];
+                const double b0 = b[pos - 1], b1 = b[k1 - 1], b2 = b[k2 - 1], b3 = b[k3 - 1];
+                double akp = a0 + a2, akm = a0 - a2;
+                const double ajs = a1 + a3, ajm = a1 - a3;
+                double bkp = b0 + b2, bkm = b0 - b2;
+                const double bjs = b1 + b3, bjm = b1 - b3;
+                a[pos - 1] = akp + ajs;
+                b[pos - 1] = bkp + bjs;
+                const double ajp = akp - ajs, bjp = bkp - bjs;
+                // Multiplication by -i (forward) or +i.
+                if (forward) {
+                    akp = akm + bjm;
+                    akm = akm - bjm;
+                    bkp = bkm - ajm;
+                    bkm = bkm + ajm;
+                } else {
+                    akp = akm - bjm;
+                    akm = akm + bjm;
+                    bkp = bkm + ajm;
+                    bkm = bkm - ajm;
+                }
+                if (s1 == 0.0) {
+                    a[k1 - 1] = akp;
+                    b[k1 - 1] = bkp;
+                    a[k2 - 1] = ajp;
+                    b[k2 - 1] = bjp;
+                    a[k3 - 1] = akm;
+                    b[k3 - 1] = bkm;
+                } else {
+                    a[k1 - 1] = akp * c1 - bkp * s1;
+                    b[k1 - 1] = akp * s1 + bkp * c1;
+                    a[k2 - 1] = ajp * c2 - bjp * s2;
+                    b[k2 - 1] = ajp * s2 + bjp * c2;
+                    a[k3 - 1] = akm * c3 - bkm * s3;
+                    b[k3 - 1] = akm * s3 + bkm * c3;
+                }
+                pos = k3 + span;
+            } while (pos <= last);
+            rotate_step(c1, s1, dcos, dsin);
+            c2 = c1 * c1 - s1 * s1;
+            s2 = 2.0 * c1 * s1;
+            c3 = c2 * c1 - s2 * s1;
+            s3 = c2 * s1 + s2 * c1;
+            pos = pos - last + step;
+        } while (pos <= span);
+        pos = pos - span + stride;
+    } while (pos <= step);
+    if (span == step) flag = 1;
+    kk = pos;
+}
+
+static void radix_3(double* a, double* b) {
+    const int32_t span = kspan, limit = nn;
+    const double s = s120;
+    int32_t pos = kk;
+    do {
+        do {
+            const int32_t k1 = pos + span, k2 = k1 + span;
+            const double a0 = a[pos - 1], a1 = a[k1 - 1], a2 = a[k2 - 1];
+            const double b0 = b[pos - 1], b1 = b[k1 - 1], b2 = b[k2 - 1];
+            double aj = a1 + a2, bj = b1 + b2;
+            a[pos - 1] = a0 + aj;
+            b[pos - 1] = b0 + bj;
+            const double ak = -0.5 * aj + a0, bk = -0.5 * bj + b0;
+            aj = (a1 - a2) * s;
+            bj = (b1 - b2) * s;
+            a[k1 - 1] = ak - bj;
+            b[k1 - 1] = bk + aj;
+            a[k2 - 1] = ak + bj;
+            b[k2 - 1] = bk - aj;
+            pos = k2 + span;
+        } while (pos < limit);
+        pos -= limit;
+    } while (pos <= span);
+    kk = pos;
+}
+
+static void radix_5(double* a, double* b) {
+    const int32_t span = kspan, limit = nn;
+    const double c1 = c72, s1 = s72;
+    // cos 144 and sin 144 degrees, the sine's sign following isn.
+    const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
+    int32_t pos = kk;
+    do {
+        do {
+            const int32_t k1 = pos + span, k2 = k1 + span, k3 = k2 + span, k4 = k3 + span;
+            const double aa = a[pos - 1], bb = b[pos - 1];
+            const double akp = a[k1 - 1] + a[k4 - 1], akm = a[k1 - 1] - a[k4 - 1];
+            const double bkp = b[k1 - 1] + b[k4 - 1], bkm = b[k1 - 1] - b[k4 - 1];
+            const double ajp = a[k2 - 1] + a[k3 - 1], ajm = a[k2 - 1] - a[k3 - 1];
+            const double bjp = b[k2 - 1] + b[k3 - 1], bjm = b[k2 - 1] - b[k3 - 1];
+            a[pos - 1] = aa + akp + ajp;
+            b[pos - 1] = bb + bkp + bjp;
+
+            double ak = akp * c1 + ajp * c2 + aa, bk = bkp * c1 + bjp * c2 + bb;
+            double aj = akm * s1 + ajm * s2, bj = bkm * s1 + bjm * s2;
+            a[k1 - 1] = ak - bj;
+            a[k4 - 1] = ak + bj;
+            b[k1 - 1] = bk + aj;
+            b[k4 - 1] = bk - aj;
+
+            ak = akp * c2 + ajp * c1 + aa;
+            bk = bkp * c2 + bjp * c1 + bb;
+            aj = akm * s2 - ajm * s1;
+            bj = bkm * s2 - bjm * s1;
+            a[k2 - 1] = ak - bj;
+            a[k3 - 1] = ak + bj;
+            b[k2 - 1] = bk + aj;
+            b[k3 - 1] = bk - aj;
+            pos = k4 + span;
+        } while (pos < limit);
+        pos -= limit;
+    } while (pos <= span);
+    kk = pos;
+}
+
+// ck, sk at positions j = 1..f hold cos and sin of j * rad / f, filled from both ends, each
+// entry one rotation on from the one before.
+static void odd_tables(int32_t f) {
+    jf = f;
+    double s1 = rad / f;
+    const double c1 = std::cos(s1);
+    s1 = std::sin(s1);
+    ck[f - 1] = 1.0;
+    sk[f - 1] = 0.0;
+    int32_t k = f;
+    int32_t j = 1;
+    do {
+        ck[j - 1] = ck[k - 1] * c1 + sk[k - 1] * s1;
+        sk[j - 1] = ck[k - 1] * s1 - sk[k - 1] * c1;
+        --k;
+        ck[k - 1] = ck[j - 1];
+        sk[k - 1] = -sk[j - 1];
+        ++j;
+    } while (j < k);
+}
+
+// Any odd factor f: pair sums and differences into at, bt, then each output pair from them
+// and the tables.
+static void radix_odd(double* a, double* b, int32_t kspnn) {
+    const int32_t f = jf, span = kspan, limit = nn;
+    int32_t pos = kk;
+    do {
+        do {
+            const double aa = a[pos - 1], bb = b[pos - 1];
+            double ak = aa, bk = bb;
+            int32_t k1 = pos + span, k2 = pos + kspnn;
+            int32_t j = 1;
+            do {
+                k2 -= span;
+                ++j;
+                at[j - 1] = a[k1 - 1] + a[k2 - 1];
+                ak = at[j - 1] + ak;
+                bt[j - 1] = b[k1 - 1] + b[k2 - 1];
+                bk = bt[j - 1] + bk;
+                ++j;
+                at[j - 1] = a[k1 - 1] - a[k2 - 1];
+                bt[j - 1] = b[k1 - 1] - b[k2 - 1];
+                k1 += span;
+            } while (k1 < k2);
+            a[pos - 1] = ak;
+            b[pos - 1] = bk;
+            k1 = pos;
+            k2 = pos + kspnn;
+            j = 1;
+            int32_t k;
+            do {
+                k1 += span;
+                k2 -= span;
+                int32_t jj = j;
+                ak = aa;
+                bk = bb;
+                double aj = 0.0, bj = 0.0;
+                k = 1;
+                do {
+                    ++k;
+                    ak = at[k - 1] * ck[jj - 1] + ak;
+                    bk = bt[k - 1] * ck[jj - 1] + bk;
+                    ++k;
+                    aj = at[k - 1] * sk[jj - 1] + aj;
+                    bj = bt[k - 1] * sk[jj - 1] + bj;
+                    jj += j;
+                    if (jj > f) jj -= f;
+                } while (k < f);
+                k = f - j;
+                a[k1 - 1] = ak - bj;
+                b[k1 - 1] = bk + aj;
+                a[k2 - 1] = ak + bj;
+                b[k2 - 1] = bk - aj;
+                ++j;
+            } while (j < k);
+            pos += kspnn;
+        } while (pos <= limit);
+        pos -= limit;
+    } while (pos <= span);
+    kk = pos;
+}
+
+// The rotation the odd passes leave out: within a group the second value turns by (c1, s1),
+// the third by its square, and so on.
+static void rotate_groups(double* a, double* b, int32_t kspnn) {
+    const int32_t span = kspan, step = jc, last = nt, stride = inc;
+    const double dcos = cd, dsin = sd;
+    int32_t pos = step + 1;
+    do {
+        double c1 = 1.0 - dcos, s1 = dsin;
+        do {
+            double c2 = c1, s2 = s1;
+            pos += span;
+            do {
+                do {
+                    const double ak = a[pos - 1], bk = b[pos - 1];
+                    a[pos - 1] = c2 * ak - s2 * bk;
+                    b[pos - 1] = s2 * ak + c2 * bk;
+                    pos += kspnn;
+                } while (pos <= last);
+                const double ak = s1 * s2;
+                s2 = s1 * c2 + c1 * s2;
+                c2 = c1 * c2 - ak;
+                pos = pos - last + span;
+            } while (pos <= kspnn);
+            rotate_step(c1, s1, dcos, dsin);
+            pos = pos - kspnn + step;
+        } while (pos <= span);
+        pos = pos - span + step + stride;
+    } while (pos <= step + step);
+    kk = pos;
+}
+
+// Every factor but 2 and 4; the rotation step is left out after the last factor.
+static void fac_imp(double* a, double* b) {
+    const int32_t k = nfac[i - 1];
+    const int32_t kspnn = kspan;
+    kspan /= k;
+    if (k == 3) {
+        radix_3(a, b);
+    } else if (k == 5) {
+        radix_5(a, b);
+    } else {
+        if (k != jf) odd_tables(k);
+        radix_odd(a, b, kspnn);
+    }
+    if (i == m) {
+        flag = 1;
+        return;
+    }
+    rotate_groups(a, b, kspnn);
+}
+
+static void exchange(double* a, double* b, int32_t p, int32_t q) {
+    std::swap(a[p - 1], a[q - 1]);
+    std::swap(b[p - 1], b[q - 1]);
+}
+
+// Digit reversal of the square factors: kk counts up, k2 is its digit-reversed partner,
+// and each pair with kk < k2 is exchanged once. Along one dimension of a larger array whole
+// runs of jc positions are exchanged.
+static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32_t& k3) {
+    int32_t k = 2 * kt + 1;
+    if (m < k) --k;
+    np[k] = jc;
+    int32_t j = 1;
+    do {
+        np[j] = np[j - 1] / nfac[j - 1];
+        np[k - 1] = np[k] * nfac[j - 1];
+        ++j;
+        --k;
+    } while (j < k);
+    k3 = np[k];
+    kspan = np[1];
+    kk = jc + 1;
+    int32_t k2 = kspan + 1;
+    j = 1;
+    bool exchanging = true;
+    for (;;) {
+        if (exchanging && n == ntot) {
+            do {
+                exchange(a, b, kk, k2);
+                kk += inc;
+                k2 += kspan;
+            } while (k2 < ks);
+        } else if (exchanging) {
+            for (;;) {
+                const int32_t end = kk + jc;
+                do {
+                    exchange(a, b, kk, k2);
+                    kk += inc;
+                    k2 += inc;
+                } while (kk < end);
+                kk = kk + ks - jc;
+                k2 = k2 + ks - jc;
+                if (kk < nt) continue;
+                k2 = k2 - nt + kspan;
+                kk = kk - nt + jc;
+                if (k2 >= ks) break;
+            }
+        }
+        // Carry in the reversed counter: its highest digit comes first.
+        do {
+            k2 -= np[j - 1];
+            ++j;
+            k2 = np[j] + k2;
+        } while (k2 > np[j - 1]);
+        j = 1;
+        // Along a single dimension jc equals inc.
+        for (;;) {
+            if (kk < k2) {
+                exchanging = true;
+                break;
+            }
+            kk += jc;
+            k2 += kspan;
+            if (k2 < ks) continue;
+            if (kk >= ks) {
+                jc = k3;
+                return;
+            }
+            exchanging = false;
+            break;
+        }
+    }
+}
+
+// The square-free digits: np(j) becomes the position that value j moves to, kspnn positions
+// apart, and each cycle longer than one is followed from its lowest position.
+static void digit_table(int32_t& k3) {
+    int32_t j = m - kt;
+    nfac[j] = 1;
+    do {
+        nfac[j - 1] = nfac[j - 1] * nfac[j];
+        --j;
+    } while (j != kt);
+    ++kt;
+    nn = nfac[kt - 1] - 1;
+    if (nn > max_square_free) refuse("product of square free factors exceeds allowed limit\n", 2);
+    int32_t jj = 0;
+    for (j = 1; j <= nn; ++j) {
+        int32_t k2 = nfac[kt - 1];
+        int32_t k = kt + 1;
+        kk = nfac[k - 1];
+        jj = kk + jj;
+        while (jj >= k2) {
+            jj -= k2;
+            k2 = kk;
+            ++k;
+            kk = nfac[k - 1];
+            jj = kk + jj;
+        }
+        np[j - 1] = jj;
+    }
+    // Fixed points become -j; within a cycle each position but the first holds its
+    // successor negated.
+    for (j = 1;; ++j) {
+        kk = np[j - 1];
+        if (kk < 0) continue;
+        if (kk != j) {
+            do {
+                const int32_t k = kk;
+                kk = np[k - 1];
+                np[k - 1] = -kk;
+            } while (kk != j);
+            k3 = kk;
+            continue;
+        }
+        np[j - 1] = -j;
+        if (j == nn) break;
+    }
+}
+
+// Moves the blocks of jc positions along each cycle, at most maxf positions at a time
+// through at and bt.
+static void permute_square_free(double* a, double* b, int32_t k3) {
+    const int32_t kspnn = np[kt];
+    digit_table(k3);
+    const int32_t maxf = inc * max_factor;
+    for (nt -= kspnn; nt >= 0; nt -= kspnn) {
+        const int32_t ii = nt - inc + 1;
+        int32_t j = k3 + 1;
+        do {
+            do --j;
+            while (np[j - 1] < 0);
+            int32_t jj = jc;
+            do {
+                kspan = std::min(jj, maxf);
+                jj -= kspan;
+                int32_t k = np[j - 1];
+                kk = jc * k + ii + jj;
+                int32_t k1 = kk + kspan;
+                int32_t k2 = 0;
+                do {
+                    ++k2;
+                    at[k2 - 1] = a[k1 - 1];
+                    bt[k2 - 1] = b[k1 - 1];
+                    k1 -= inc;
+                } while (k1 != kk);
+                do {
+                    k1 = kk + kspan;
+                    k2 = k1 - jc * (k + np[k - 1]);
+                    k = -np[k - 1];
+                    do {
+                        a[k1 - 1] = a[k2 - 1];
+                        b[k1 - 1] = b[k2 - 1];
+                        k1 -= inc;
+                        k2 -= inc;
+                    } while (k1 != kk);
+                    kk = k2;
+                } while (k != j);
+                k1 = kk + kspan;
+                k2 = 0;
+                do {
+                    ++k2;
+                    a[k1 - 1] = at[k2 - 1];
+                    b[k1 - 1] = bt[k2 - 1];
+                    k1 -= inc;
+                } while (k1 != kk);
+            } while (jj != 0);
+        } while (j != 1);
+    }
+}
+
+// The passes leave each value at the position whose mixed-radix digits are its natural
+// position's in reverse.
+static void permute(int32_t ntot, int32_t n, double* a, double* b) {
+    np[0] = ks;
+    int32_t k3 = 0;
+    if (kt > 0) permute_squares(ntot, n, a, b, k3);
+    if (2 * kt + 1 >= m) return;
+    permute_square_free(a, b, k3);
+}
+
+void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t isn) {
+    if (n < 2) refuse("n too small\n\r", 1);
+    inc = isn;
+    rad = 6.283185307179586;
+    s72 = rad / 5.0;
+    c72 = std::cos(s72);
+    s72 = std::sin(s72);
+    s120 = std::sqrt(0.75);
+    if (isn < 0) {
+        s72 = -s72;
+        s120 = -s120;
+        rad = -rad;
+        inc = static_cast<int16_t>(-inc);
+    }
+    nt = inc * ntot;
+    ks = inc * nspan;
+    kspan = ks;
+    nn = nt - inc;
+    jc = ks / n;
+    radf = jc * rad * 0.5;
+    i = 0;
+    jf = 0;
+    flag = 0;
+    fac_des(n);
+    // The odd passes' tables end at 23: refuse a larger factor before any pass writes.
+    for (int32_t j = 0; j < m; ++j)
+        if (nfac[j] > max_factor) refuse("prime factor exceeds allowed limit of 23\n", 2);
+    do {
+        sd = radf / kspan;
+        cd = 2.0 * std::sin(sd) * std::sin(sd);
+        sd = std::sin(sd + sd);
+        kk = 1;
+        ++i;
+        if (nfac[i - 1] == 2) {
+            radix_2(a, b);
+        } else if (nfac[i - 1] == 4) {
+            radix_4(isn, a, b);
+        } else {
+            fac_imp(a, b);
+        }
+    } while (flag == 0);
+    permute(ntot, n, a, b);
+}
+
+} // namespace fftscope

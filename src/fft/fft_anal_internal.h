@@ -1,0 +1,25 @@
+// The transform's internals: shared by the engine's files and open to its tests.
+#pragma once
+#include <cstdint>
+
+namespace fftscope {
+
+// Filled by fac_des: the factors in pass order at nfac[0..m-1], the first kt of them the
+// square roots of n's square factors.
+extern int32_t nfac[23];
+extern int32_t m;
+extern int32_t kt;
+
+void fac_des(int32_t n);
+
+// One step of a rotation recurrence: (c, s) turns by the angle whose increment is
+// (1 - cd, sd); the correction g pulls the pair back to unit length.
+inline void rotate_step(double& c, double& s, double cd, double sd) {
+    const double u = c - (cd * c + sd * s);
+    s = (sd * c - cd * s) + s;
+    const double g = 0.5 / (u * u + s * s) + 0.5;
+    s = g * s;
+    c = g * u;
+}
+
+} // namespace fftscope
