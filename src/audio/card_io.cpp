@@ -1,0 +1,45 @@
+#include "audio/card_io.h"
+
+#include "app/state.h"
+#include "audio/sb_lib.h"
+
+namespace fftscope {
+
+uint8_t ca = 0;
+uint32_t Len = 0;
+
+namespace {
+
+// The card's rate is 1,000,000 / (256 - tc), so tc = 256 - 1,000,000 / rate, here in
+// 1/256 steps with a truncating division. A rate of 0 takes the card's slowest rate.
+uint8_t time_constant(uint16_t rate_hz) {
+    if (rate_hz == 0) return 0;
+    return uint8_t((65536 - 256000000 / int32_t(rate_hz)) >> 8);
+}
+
+// The first status read clears a terminal count left from before. A block of 0 samples
+// starts no transfer, so there is no end to wait for.
+void transfer_block(void (*start)(uint16_t length), uint32_t length) {
+    const uint16_t count = uint16_t(length); // the card takes the low 16 bits
+    if (count == 0) return;
+    ca = time_constant(nSamplesPerSec);
+    sbsettc(ca);
+    start(count);
+    dmastatus();
+    while (dmastatus() == 0) {
+    }
+}
+
+} // namespace
+
+void rec_sample() {
+    transfer_block(sbrec, dLen);
+    Len = dLen;
+}
+
+void play_sample() {
+    if (wave == 0) return;
+    transfer_block(sbplay, Len);
+}
+
+} // namespace fftscope
