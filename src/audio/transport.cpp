@@ -145,7 +145,7 @@ void still() {
     if (!wave) return;
     play = 1;
     read_sample();
-    if (Len > 0) play_sample();
+    play_sample(); // an empty block starts no transfer
     if (fft) {
         makeFFT();
         drawFFT();

@@ -1,0 +1,191 @@
+// Any bytes at all as the WAV file: load them, then move through and read what loaded.
+// Built a second time with FFTSCOPE_WRITE_SEEDS, it writes the seed corpus instead.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "audio/card_io.h"
+#include "audio/read_wav.h"
+#include "audio/sb_lib.h"
+#include "audio/transport.h"
+#include "display/graphics.h"
+#include "platform/arena.h"
+#include "platform/machine.h"
+#include "pointer/msm.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put(Bytes& b, uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+void put_id(Bytes& b, const char* id) {
+    b.insert(b.end(), id, id + 4);
+}
+
+Bytes format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    Bytes b;
+    put(b, tag, 2);
+    put(b, channels, 2);
+    put(b, rate, 4);
+    put(b, rate * channels * bits / 8, 4);
+    put(b, channels * bits / 8, 2);
+    put(b, bits, 2);
+    return b;
+}
+
+void add_chunk(Bytes& file, const char* id, const Bytes& body) {
+    put_id(file, id);
+    put(file, static_cast<uint32_t>(body.size()), 4);
+    file.insert(file.end(), body.begin(), body.end());
+    if (body.size() & 1) file.push_back(0);
+}
+
+Bytes riff_wave(const std::vector<std::pair<const char*, Bytes>>& chunks) {
+    Bytes file;
+    put_id(file, "RIFF");
+    put(file, 0, 4);
+    put_id(file, "WAVE");
+    for (const auto& [id, body] : chunks) add_chunk(file, id, body);
+    const auto size = static_cast<uint32_t>(file.size() - 8);
+    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(size >> (8 * k));
+    return file;
+}
+
+Bytes tone(size_t bytes) {
+    Bytes b(bytes);
+    for (size_t i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(128 + (i * 37 % 97) - 48);
+    return b;
+}
+
+Bytes extensible() {
+    Bytes b = format(0xFFFE, 2, 22050, 16);
+    put(b, 22, 2);
+    put(b, 16, 2);
+    put(b, 3, 4);
+    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), pcm, pcm + 16);
+    return b;
+}
+
+[[maybe_unused]] std::vector<std::pair<std::string, Bytes>> seeds() {
+    Bytes fmt18 = format(1, 1, 8000, 8);
+    put(fmt18, 0, 2);
+    Bytes truncated = riff_wave({{"fmt ", format(1, 1, 11025, 8)}, {"data", tone(4000)}});
+    truncated.resize(2000);
+    return {
+        {"mono8.wav", riff_wave({{"fmt ", format(1, 1, 11025, 8)}, {"data", tone(3000)}})},
+        {"stereo16.wav", riff_wave({{"fmt ", format(1, 2, 22050, 16)}, {"data", tone(4800)}})},
+        {"list_first.wav",
+         riff_wave(
+             {{"LIST", Bytes(13, 'L')}, {"fmt ", format(1, 1, 8000, 8)}, {"data", tone(999)}})},
+        {"fmt18.wav", riff_wave({{"fmt ", fmt18}, {"data", tone(1200)}})},
+        {"extensible.wav", riff_wave({{"fmt ", extensible()}, {"data", tone(2400)}})},
+        {"trailing.wav",
+         riff_wave(
+             {{"fmt ", format(1, 1, 8000, 16)}, {"data", tone(1200)}, {"LIST", Bytes(40, 0x7F)}})},
+        {"truncated.wav", truncated},
+        {"float.wav", riff_wave({{"fmt ", format(3, 1, 8000, 32)}, {"data", tone(400)}})},
+    };
+}
+
+} // namespace
+
+#ifdef FFTSCOPE_WRITE_SEEDS
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    for (const auto& [name, bytes] : seeds()) {
+        const std::string path = std::string(argv[1]) + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+            return 1;
+        }
+        std::fclose(f);
+    }
+    return 0;
+}
+
+#else
+
+namespace {
+
+char input_path[] = "/tmp/read_wav_fuzz.XXXXXX";
+
+bool write_input(const uint8_t* bytes, size_t size) {
+    std::FILE* f = std::fopen(input_path, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
+}
+
+void reset_program() {
+    using namespace fftscope;
+    numdata = 0;
+    Foffset = 0;
+    Stereo = 0;
+    bit16 = 0;
+    nSamplesPerSec = 22050;
+    wave = play = fftscope::pause = rangedef = 0;
+    offset = oldoff = strtoff = endoff = 0;
+    fft = 1;
+    dLen = 1024;
+}
+
+// What a user can do to a loaded file: play some blocks, a range, step the cursor about.
+void move_through() {
+    using namespace fftscope;
+    play = 1;
+    for (int block = 0; block < 3 && play; ++block) read_sample();
+    ff();
+    ff();
+    rwd();
+    const int16_t pointer_xs[] = {0, vpstart, 480, vpend - 1, 639};
+    for (int16_t x : pointer_xs) {
+        msm_xpos = x;
+        move_curs();
+    }
+    rangedef = 1;
+    strtoff = numdata / 3;
+    endoff = numdata / 2;
+    offset = strtoff;
+    play = 1;
+    fft = 0;
+    read_sample();
+    ff();
+    rwd();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    machine_start_bare();
+    arena_reset();
+    int driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    fftscope::sbmalloc();
+    std::FILE* made = fdopen(mkstemp(input_path), "wb");
+    if (!made) std::abort();
+    std::fclose(made);
+    std::atexit([] { std::remove(input_path); });
+    std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", input_path);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (!write_input(bytes, size)) std::abort();
+    reset_program();
+    fftscope::read_wav();
+    if (fftscope::wave) move_through();
+    return 0;
+}
+
+#endif
