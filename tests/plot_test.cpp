@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -349,6 +354,96 @@ TEST_F(PlotTest, UpdateRateShowsPassesOfTheLastSecond) {
     machine_sleep_until_us(5'000'000);
     fftscope::drawFFT();
     EXPECT_EQ(text_at(460, 405, 21), "Update rate:    0/sec") << "the old text is erased";
+}
+
+// The running program, headless, on live input that hears a tone exactly on bin 93 of the
+// start-up 1024-point blocks at 22050 Hz. Each block holds whole periods of the tone, so
+// every block recorded has the same phase, chosen for the largest real part.
+class PlotRunTest : public ::testing::Test {
+  protected:
+    static constexpr uint32_t rate = 22050, len = 1024, tone_bin = 93;
+    static constexpr double tone_amplitude = 20;
+
+    static int16_t tone_sample(uint32_t m) {
+        const double bin_turn = std::numbers::pi * tone_bin / len;
+        return static_cast<int16_t>(
+            std::lround(tone_amplitude * std::cos(2 * bin_turn * m + bin_turn / 2)));
+    }
+
+    static void write_tone(const std::string& path, uint32_t seconds) {
+        const uint32_t frames = rate * seconds;
+        std::ofstream out(path, std::ios::binary);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out << "RIFF";
+        u32(36 + frames);
+        out << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8);
+        out << "data";
+        u32(frames);
+        for (uint32_t m = 0; m < frames; ++m) out.put(static_cast<char>(128 + tone_sample(m)));
+    }
+
+    // The real part of element tone_bin of the spectrum of one block, straight from its
+    // definition: twice the transform of the doubled block.
+    static double tone_real_part() {
+        std::complex<double> y = 0;
+        for (uint32_t m = 0; m < len; ++m)
+            y += static_cast<double>(tone_sample(m)) *
+                 std::polar(1.0, -2 * std::numbers::pi * tone_bin * m / len);
+        return (2.0 * (1.0 + std::polar(1.0, -std::numbers::pi * tone_bin / len)) * y).real();
+    }
+
+    // Runs the program with the script and reads back the screen it ended with.
+    static void run(const std::string& name, const std::string& script) {
+        const std::string dir = ::testing::TempDir();
+        const std::string wav = dir + name + ".wav", txt = dir + name + ".txt",
+                          png = dir + name + ".png";
+        write_tone(wav, 3);
+        std::ofstream(txt) << script;
+        const std::string command = "FFTSCOPE_VIDEO=headless FFTSCOPE_AUDIO=file "
+                                    "FFTSCOPE_AUDIO_IN=" +
+                                    wav + " FFTSCOPE_SCRIPT=" + txt + " FFTSCOPE_SHOT=" + png +
+                                    " " FFTSCOPE_BINARY;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(png_shot_read(png.c_str(), shot));
+    }
+
+    static int top_of(int x, uint8_t c) {
+        for (int y = view_top; y <= zero_y; ++y)
+            if (shot[y][x] == c) return y;
+        return -1;
+    }
+
+    static int bin_x(uint32_t k) {
+        return static_cast<int>(k * static_cast<double>(rate) / len * 620 / 3199) + view_left;
+    }
+
+    static inline screen_image shot;
+};
+
+TEST_F(PlotRunTest, ToneStandsTallestAtItsBinOverTheLabelledGrid) {
+    run("tone", "wait 1500\n");
+    int tallest_x = -1, tallest_y = zero_y;
+    for (int x = view_left; x <= view_right; ++x) {
+        const int y = top_of(x, light_green);
+        if (y >= 0 && y < tallest_y) tallest_x = x, tallest_y = y;
+    }
+    EXPECT_EQ(tallest_x, bin_x(tone_bin));
+    EXPECT_EQ(tallest_y, static_cast<int>((zero_y * 182.0 - std::fabs(tone_real_part())) / 182.0));
+    for (uint32_t hz = 0; hz <= 2800; hz += 400) {
+        const int x = static_cast<int>(hz * 620 / 3199.0) + view_left;
+        const std::string label = std::to_string(hz);
+        EXPECT_EQ(screen_read_text(shot, x + 2, zero_y + 5, static_cast<int>(label.size())), label);
+    }
+}
+
+TEST_F(PlotRunTest, CursorReadoutFollowsThePointer) {
+    run("cursor", "wait 500\nmove 250 100\nwait 500\n");
+    // 240 x 3199 / 620 = 1238.3; the grid line at x 281 crosses the readout's fourth cell.
+    EXPECT_EQ(screen_read_text(shot, 255, view_top + 10, 3), " 12");
+    EXPECT_EQ(screen_read_text(shot, 287, view_top + 10, 1), "8");
+    EXPECT_EQ(shot[100][250], light_blue);
 }
 
 } // namespace
