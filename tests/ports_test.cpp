@@ -74,6 +74,27 @@ TEST_F(PortsTest, WriteOnlyDeviceReadsFF) {
     EXPECT_EQ(writes.size(), 1u);
 }
 
+// Installing a device again, as every test that starts the sound card does, reuses its
+// claims rather than filling the bus.
+TEST_F(PortsTest, ClaimingTheSameRangeAgainReplacesTheClaim) {
+    for (int i = 0; i < 100; ++i) {
+        ports_claim(0x220, 0x10, read_zero, nullptr);
+        ports_claim(0x220, 0x10, read_low_byte, record_write);
+    }
+    EXPECT_EQ(inportb(0x22A), 0x2A);
+    outportb(0x22C, 0xD1);
+    EXPECT_EQ(writes.size(), 1u);
+}
+
+TEST_F(PortsTest, LatestOverlappingClaimWins) {
+    ports_claim(0x220, 0x10, read_low_byte, record_write);
+    ports_claim(0x22A, 1, read_zero, nullptr);
+    EXPECT_EQ(inportb(0x22A), 0x00);
+    EXPECT_EQ(inportb(0x22B), 0x2B);
+    ports_claim(0x220, 0x10, read_low_byte, record_write); // claimed again: latest once more
+    EXPECT_EQ(inportb(0x22A), 0x2A);
+}
+
 TEST_F(PortsTest, LatestClaimWinsAndResetReleasesEveryClaim) {
     ports_claim(0x220, 0x10, read_low_byte, record_write);
     ports_claim(0x220, 0x10, read_zero, nullptr);

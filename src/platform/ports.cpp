@@ -17,7 +17,7 @@ constexpr int max_claims = 16;
 port_claim claims[max_claims];
 int claim_count = 0;
 
-// The latest claim of a port wins, so a device can be re-installed over itself.
+// Of overlapping claims the latest wins.
 const port_claim* claim_of(uint16_t port) {
     for (int i = claim_count - 1; i >= 0; --i) {
         if (port >= claims[i].first && port - claims[i].first < claims[i].count) return &claims[i];
@@ -25,9 +25,19 @@ const port_claim* claim_of(uint16_t port) {
     return nullptr;
 }
 
+// A device installed again claims its own ranges again: the old claim of the same range
+// goes, so that the bus does not fill up.
+void drop_same_range(uint16_t first, uint16_t count) {
+    int kept = 0;
+    for (int i = 0; i < claim_count; ++i)
+        if (claims[i].first != first || claims[i].count != count) claims[kept++] = claims[i];
+    claim_count = kept;
+}
+
 } // namespace
 
 void ports_claim(uint16_t first, uint16_t count, port_reader in, port_writer out) {
+    drop_same_range(first, count);
     if (claim_count == max_claims) {
         std::fprintf(stderr, "fftscope: more than %d I/O port claims\n", max_claims);
         std::abort();
