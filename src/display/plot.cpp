@@ -41,18 +41,8 @@ uint8_t mlow = 0; // the pointer is below the spectrum zone
 // This call's bins: binstart up to binend - 1.
 double binstart, binend;
 
-int left() {
-    return static_cast<int>(wdstart);
-}
-int right() {
-    return static_cast<int>(wdend);
-}
-int top() {
-    return static_cast<int>(ytop);
-}
-int zero() {
-    return static_cast<int>(zeroline);
-}
+// The view's geometry as signed pixels, taken at each call.
+int view_left, view_right, view_top, view_zero;
 
 int32_t bin_count() {
     return static_cast<int32_t>(binend - binstart);
@@ -61,8 +51,12 @@ int32_t bin_count() {
 // A freqend above half the rate (kept when the rate was lowered) reaches past the
 // spectrum: no bin beyond element dLen nor beyond the remembered trace is drawn.
 void set_up() {
-    hzpix = (static_cast<double>(freqend) - static_cast<double>(freqstart)) /
-            (static_cast<double>(wdend) - static_cast<double>(wdstart));
+    view_left = static_cast<int>(wdstart);
+    view_right = static_cast<int>(wdend);
+    view_top = static_cast<int>(ytop);
+    view_zero = static_cast<int>(zeroline);
+    hzpix =
+        (static_cast<double>(freqend) - static_cast<double>(freqstart)) / (view_right - view_left);
     hzbin = static_cast<double>(nSamplesPerSec) / static_cast<double>(dLen);
     binstart = freq_bin(freqstart);
     binend = std::min(
@@ -74,12 +68,12 @@ void set_up() {
 // (from a ydiv driven to 0 or infinity) is held there too.
 int16_t amplitude_y(double a) {
     const double y = (zeroline * ydiv - a) / ydiv;
-    return static_cast<int16_t>(y >= top() ? y : top());
+    return static_cast<int16_t>(y >= view_top ? y : view_top);
 }
 
 void draw_step(pointtype from, pointtype to) {
     if (bars)
-        line(to.x, zero() - 1, to.x, to.y);
+        line(to.x, view_zero - 1, to.x, to.y);
     else
         line(from.x, from.y, to.x, to.y);
 }
@@ -97,28 +91,28 @@ void erase_previous() {
 // and only its x moves the cursor.
 void follow_pointer() {
     msm_getpos();
-    mlow = msm_ypos > zero() + 17 ? 1 : 0;
+    mlow = msm_ypos > view_zero + 17 ? 1 : 0;
     if (mlow && mshow == 0) msm_show();
     if (!mlow && mshow > 0) msm_hide();
-    if (!mlow) msm_setpos(msm_xpos, static_cast<int16_t>(zero() + 10));
+    if (!mlow) msm_setpos(msm_xpos, static_cast<int16_t>(view_zero + 10));
 }
 
 void draw_cursor(int colour_text, int colour_line) {
     char text[16];
     std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(cursfreq));
-    const int x = cursx <= right() - 50 ? cursx + 5 : cursx - 50;
+    const int x = cursx <= view_right - 50 ? cursx + 5 : cursx - 50;
     setcolor(colour_text);
-    outtextxy(x, top() + 10, text);
+    outtextxy(x, view_top + 10, text);
     setcolor(colour_line);
-    line(cursx, top(), cursx, zero());
+    line(cursx, view_top, cursx, view_zero);
 }
 
 void update_cursor() {
     if (msm_xpos != cursx) draw_cursor(black, black);
-    if (mlow || msm_xpos <= left() || msm_xpos >= right()) return;
+    if (mlow || msm_xpos <= view_left || msm_xpos >= view_right) return;
     if (msm_xpos != cursx || refresh) {
         cursx = msm_xpos;
-        const double f = (cursx - left()) * hzpix + freqstart;
+        const double f = (cursx - view_left) * hzpix + freqstart;
         const double whole = std::trunc(f);
         cursfreq = static_cast<uint32_t>(whole) + (f - whole > 0.5 ? 1 : 0);
     }
@@ -135,19 +129,19 @@ void draw_label(int x, int y, int16_t hz) {
 void draw_grid() {
     setcolor(dark_grey);
     setlinestyle(DOTTED_LINE, 0, NORM_WIDTH);
-    const double px_per_hz = (static_cast<double>(wdend) - static_cast<double>(wdstart)) /
-                             (static_cast<double>(freqend) - static_cast<double>(freqstart));
+    const double px_per_hz =
+        (view_right - view_left) / (static_cast<double>(freqend) - static_cast<double>(freqstart));
     for (uint32_t i = 0;; ++i) {
         const double xd = (i * static_cast<double>(freqstep) / 2.0) * px_per_hz + wdstart;
-        if (xd >= wdend) break;
+        if (xd >= view_right) break;
         const int x = static_cast<int>(xd);
         if (i % 2) {
-            line(x, top(), x, zero());
+            line(x, view_top, x, view_zero);
             continue;
         }
-        line(x, top(), x, zero() + 15);
-        if (x < right() - 30)
-            draw_label(x + 2, zero() + 5, static_cast<int16_t>(freqstart + i / 2 * freqstep));
+        line(x, view_top, x, view_zero + 15);
+        if (x < view_right - 30)
+            draw_label(x + 2, view_zero + 5, static_cast<int16_t>(freqstart + i / 2 * freqstep));
     }
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
 }
@@ -171,7 +165,7 @@ pointtype bin_point(double k) {
 }
 
 void draw_trace() {
-    pointtype p = {static_cast<int16_t>(wdstart), static_cast<int16_t>(zeroline)};
+    pointtype p = {static_cast<int16_t>(view_left), static_cast<int16_t>(view_zero)};
     oldtrace[0] = p;
     setcolor(trace_green);
     int32_t i = 1;
@@ -186,8 +180,7 @@ void draw_trace() {
 
 int16_t marker_x(uint16_t hz) {
     const double x = (static_cast<double>(hz) - freqstart) / hzpix + wdstart;
-    return static_cast<int16_t>(
-        std::clamp(x, static_cast<double>(wdstart), static_cast<double>(wdend)));
+    return static_cast<int16_t>(std::clamp<double>(x, view_left, view_right));
 }
 
 void draw_markers() {
@@ -203,7 +196,7 @@ void draw_pass() {
     follow_pointer();
     update_cursor();
     setcolor(zero_blue);
-    line(left(), zero(), right(), zero());
+    line(view_left, view_zero, view_right, view_zero);
     draw_grid();
     draw_trace();
     if (stats) draw_markers();
