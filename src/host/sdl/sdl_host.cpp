@@ -1,0 +1,374 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "host/headless/png_shot.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/pc_keys.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+uint64_t counter_at_open = 0;
+uint64_t counter_hz = 1;
+uint16_t buttons = 0;
+bool closing = false;
+bool present_failure_told = false;
+uint8_t on_screen[screen_height][screen_width]; // the picture in the texture
+bool shown_valid = false;
+
+bool sdl_failed(const char* call) {
+    std::fprintf(stderr, "fftscope: %s failed: %s\n", call, SDL_GetError());
+    return false;
+}
+
+struct key_pair {
+    SDL_Scancode sdl;
+    pc_key pc;
+};
+
+// Keys by position, so the layout the user has set does not move the scan codes.
+constexpr key_pair key_map[] = {
+    {SDL_SCANCODE_ESCAPE, pc_key::esc},
+    {SDL_SCANCODE_1, pc_key::n1},
+    {SDL_SCANCODE_2, pc_key::n2},
+    {SDL_SCANCODE_3, pc_key::n3},
+    {SDL_SCANCODE_4, pc_key::n4},
+    {SDL_SCANCODE_5, pc_key::n5},
+    {SDL_SCANCODE_6, pc_key::n6},
+    {SDL_SCANCODE_7, pc_key::n7},
+    {SDL_SCANCODE_8, pc_key::n8},
+    {SDL_SCANCODE_9, pc_key::n9},
+    {SDL_SCANCODE_0, pc_key::n0},
+    {SDL_SCANCODE_MINUS, pc_key::minus},
+    {SDL_SCANCODE_EQUALS, pc_key::equals},
+    {SDL_SCANCODE_BACKSPACE, pc_key::backspace},
+    {SDL_SCANCODE_TAB, pc_key::tab},
+    {SDL_SCANCODE_Q, pc_key::q},
+    {SDL_SCANCODE_W, pc_key::w},
+    {SDL_SCANCODE_E, pc_key::e},
+    {SDL_SCANCODE_R, pc_key::r},
+    {SDL_SCANCODE_T, pc_key::t},
+    {SDL_SCANCODE_Y, pc_key::y},
+    {SDL_SCANCODE_U, pc_key::u},
+    {SDL_SCANCODE_I, pc_key::i},
+    {SDL_SCANCODE_O, pc_key::o},
+    {SDL_SCANCODE_P, pc_key::p},
+    {SDL_SCANCODE_LEFTBRACKET, pc_key::lbracket},
+    {SDL_SCANCODE_RIGHTBRACKET, pc_key::rbracket},
+    {SDL_SCANCODE_RETURN, pc_key::enter},
+    {SDL_SCANCODE_A, pc_key::a},
+    {SDL_SCANCODE_S, pc_key::s},
+    {SDL_SCANCODE_D, pc_key::d},
+    {SDL_SCANCODE_F, pc_key::f},
+    {SDL_SCANCODE_G, pc_key::g},
+    {SDL_SCANCODE_H, pc_key::h},
+    {SDL_SCANCODE_J, pc_key::j},
+    {SDL_SCANCODE_K, pc_key::k},
+    {SDL_SCANCODE_L, pc_key::l},
+    {SDL_SCANCODE_SEMICOLON, pc_key::semicolon},
+    {SDL_SCANCODE_APOSTROPHE, pc_key::apostrophe},
+    {SDL_SCANCODE_GRAVE, pc_key::grave},
+    {SDL_SCANCODE_BACKSLASH, pc_key::backslash},
+    {SDL_SCANCODE_Z, pc_key::z},
+    {SDL_SCANCODE_X, pc_key::x},
+    {SDL_SCANCODE_C, pc_key::c},
+    {SDL_SCANCODE_V, pc_key::v},
+    {SDL_SCANCODE_B, pc_key::b},
+    {SDL_SCANCODE_N, pc_key::n},
+    {SDL_SCANCODE_M, pc_key::m},
+    {SDL_SCANCODE_COMMA, pc_key::comma},
+    {SDL_SCANCODE_PERIOD, pc_key::period},
+    {SDL_SCANCODE_SLASH, pc_key::slash},
+    {SDL_SCANCODE_SPACE, pc_key::space},
+    {SDL_SCANCODE_F1, pc_key::f1},
+    {SDL_SCANCODE_F2, pc_key::f2},
+    {SDL_SCANCODE_F3, pc_key::f3},
+    {SDL_SCANCODE_F4, pc_key::f4},
+    {SDL_SCANCODE_F5, pc_key::f5},
+    {SDL_SCANCODE_F6, pc_key::f6},
+    {SDL_SCANCODE_F7, pc_key::f7},
+    {SDL_SCANCODE_F8, pc_key::f8},
+    {SDL_SCANCODE_F9, pc_key::f9},
+    {SDL_SCANCODE_F10, pc_key::f10},
+    {SDL_SCANCODE_F11, pc_key::f11},
+    {SDL_SCANCODE_F12, pc_key::f12},
+    {SDL_SCANCODE_HOME, pc_key::home},
+    {SDL_SCANCODE_UP, pc_key::up},
+    {SDL_SCANCODE_PAGEUP, pc_key::pgup},
+    {SDL_SCANCODE_LEFT, pc_key::left},
+    {SDL_SCANCODE_RIGHT, pc_key::right},
+    {SDL_SCANCODE_END, pc_key::end},
+    {SDL_SCANCODE_DOWN, pc_key::down},
+    {SDL_SCANCODE_PAGEDOWN, pc_key::pgdn},
+    {SDL_SCANCODE_INSERT, pc_key::insert},
+    {SDL_SCANCODE_DELETE, pc_key::del},
+    {SDL_SCANCODE_KP_0, pc_key::kp0},
+    {SDL_SCANCODE_KP_1, pc_key::kp1},
+    {SDL_SCANCODE_KP_2, pc_key::kp2},
+    {SDL_SCANCODE_KP_3, pc_key::kp3},
+    {SDL_SCANCODE_KP_4, pc_key::kp4},
+    {SDL_SCANCODE_KP_5, pc_key::kp5},
+    {SDL_SCANCODE_KP_6, pc_key::kp6},
+    {SDL_SCANCODE_KP_7, pc_key::kp7},
+    {SDL_SCANCODE_KP_8, pc_key::kp8},
+    {SDL_SCANCODE_KP_9, pc_key::kp9},
+    {SDL_SCANCODE_KP_PERIOD, pc_key::kp_period},
+    {SDL_SCANCODE_KP_DIVIDE, pc_key::kp_divide},
+    {SDL_SCANCODE_KP_MULTIPLY, pc_key::kp_multiply},
+    {SDL_SCANCODE_KP_MINUS, pc_key::kp_minus},
+    {SDL_SCANCODE_KP_PLUS, pc_key::kp_plus},
+    {SDL_SCANCODE_KP_ENTER, pc_key::kp_enter},
+};
+
+pc_key pc_key_of(SDL_Scancode code) {
+    for (const key_pair& k : key_map)
+        if (k.sdl == code) return k.pc;
+    return pc_key::none;
+}
+
+pc_modifiers pc_modifiers_of(Uint16 mod) {
+    pc_modifiers m;
+    m.shift = mod & KMOD_SHIFT;
+    m.ctrl = mod & KMOD_CTRL;
+    m.alt = mod & KMOD_ALT;
+    m.numlock = mod & KMOD_NUM;
+    return m;
+}
+
+constexpr int scales[] = {2, 1};
+
+// The largest scale whose window fits the desktop, leaving room for the frame.
+int opening_scale() {
+    SDL_Rect room;
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            sdl_failed("SDL_GetDesktopDisplayMode");
+            return 1;
+        }
+        room = {0, 0, mode.w, mode.h};
+    }
+    for (int s : scales)
+        if (screen_width * s <= room.w && screen_height * s <= room.h) return s;
+    return 1;
+}
+
+// Whole multiples keep the font's pixels even; a window smaller than the screen scales
+// down smoothly instead.
+void update_scaling() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) {
+        sdl_failed("SDL_GetRendererOutputSize");
+        return;
+    }
+    const bool fits = w >= screen_width && h >= screen_height;
+    if (SDL_RenderSetIntegerScale(renderer, fits ? SDL_TRUE : SDL_FALSE) != 0)
+        sdl_failed("SDL_RenderSetIntegerScale");
+}
+
+bool create_renderer() {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) {
+        sdl_failed("SDL_CreateRenderer (accelerated)");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) return sdl_failed("SDL_CreateRenderer (software)");
+    if (SDL_RenderSetLogicalSize(renderer, screen_width, screen_height) != 0)
+        return sdl_failed("SDL_RenderSetLogicalSize");
+    update_scaling();
+    return true;
+}
+
+// A frame that cannot be shown is told once; the program goes on regardless.
+void present_failed(const char* call) {
+    if (present_failure_told) return;
+    present_failure_told = true;
+    sdl_failed(call);
+}
+
+// 8-bit indexed textures are not available everywhere: expand through the palette.
+void upload_framebuffer() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return present_failed("SDL_LockTexture");
+    for (int y = 0; y < screen_height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < screen_width; ++x)
+            row[x] = 0xFF000000u | palette_rgb[framebuffer[y][x] & 0x0F];
+    }
+    SDL_UnlockTexture(texture);
+}
+
+void release_all() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    SDL_Quit();
+}
+
+bool open_window() {
+    // A software renderer draws straight to the window, without going through OpenGL.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_failed("SDL_Init");
+    const int scale = opening_scale();
+    window = SDL_CreateWindow("fftscope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);
+    if (!window) return sdl_failed("SDL_CreateWindow");
+    if (!create_renderer()) return false;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                screen_width, screen_height);
+    if (!texture) return sdl_failed("SDL_CreateTexture");
+    upload_framebuffer(); // an expose may come before the first frame
+    return true;
+}
+
+bool open() {
+    closing = false;
+    buttons = 0;
+    present_failure_told = false;
+    shown_valid = false;
+    if (!open_window()) {
+        release_all();
+        return false;
+    }
+    counter_hz = SDL_GetPerformanceFrequency();
+    counter_at_open = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void close() {
+    if (const char* shot = std::getenv("FFTSCOPE_SHOT"); shot && *shot) png_shot_write(shot);
+    release_all();
+}
+
+void render() {
+    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0)
+        return present_failed("SDL_SetRenderDrawColor");
+    if (SDL_RenderClear(renderer) != 0) return present_failed("SDL_RenderClear");
+    if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0)
+        return present_failed("SDL_RenderCopy");
+    SDL_RenderPresent(renderer);
+}
+
+// The program overdraws its trace every pass, so a frame marked changed is often the same
+// picture: skipping those keeps a still screen nearly free.
+void present() {
+    if (shown_valid && std::memcmp(on_screen, framebuffer, sizeof on_screen) == 0) return;
+    std::memcpy(on_screen, framebuffer, sizeof on_screen);
+    shown_valid = true;
+    upload_framebuffer();
+    render();
+}
+
+void request_close() {
+    if (closing) return;
+    closing = true;
+    machine_request_close();
+}
+
+void key_down(const SDL_KeyboardEvent& key) {
+    const pc_key k = pc_key_of(key.keysym.scancode);
+    if (k == pc_key::none) return;
+    if (const uint16_t word = pc_keyword(k, pc_modifiers_of(key.keysym.mod))) kbd_push(word);
+}
+
+// With a logical size set SDL reports screen coordinates, beyond the edges in the bars.
+void pointer_at(int x, int y) {
+    mouse_host_motion(std::clamp(x, 0, screen_width - 1), std::clamp(y, 0, screen_height - 1));
+}
+
+uint16_t button_bit(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+void mouse_button(const SDL_MouseButtonEvent& b) {
+    pointer_at(b.x, b.y);
+    const uint16_t bit = button_bit(b.button);
+    buttons = b.state == SDL_PRESSED ? buttons | bit : buttons & ~bit;
+    mouse_host_buttons(buttons);
+}
+
+void window_event(const SDL_WindowEvent& w) {
+    switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE: request_close(); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        update_scaling();
+        render();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: render(); break;
+    default: break;
+    }
+}
+
+void handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: request_close(); break;
+    case SDL_WINDOWEVENT: window_event(e.window); break;
+    case SDL_KEYDOWN: key_down(e.key); break;
+    case SDL_MOUSEMOTION: pointer_at(e.motion.x, e.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: mouse_button(e.button); break;
+    default: break;
+    }
+}
+
+void pump() {
+    SDL_Event e;
+    while (!closing && SDL_PollEvent(&e)) handle(e);
+}
+
+// Split so that hours of counting cannot overflow the multiplication.
+uint64_t now_us() {
+    const uint64_t ticks = SDL_GetPerformanceCounter() - counter_at_open;
+    return ticks / counter_hz * 1000000 + ticks % counter_hz * 1000000 / counter_hz;
+}
+
+void sleep_until_us(uint64_t t) {
+    for (uint64_t now = now_us(); now < t; now = now_us())
+        std::this_thread::sleep_for(std::chrono::microseconds(t - now));
+}
+
+void show_pointer(bool shown) {
+    if (SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE) < 0) sdl_failed("SDL_ShowCursor");
+}
+
+bool keys_can_come() {
+    return true;
+}
+
+} // namespace
+
+const Host sdl_host = {
+    .name = "sdl",
+    .description = "a window on the desktop, with its keyboard and mouse",
+    .open = open,
+    .close = close,
+    .pump = pump,
+    .present = present,
+    .now_us = now_us,
+    .sleep_until_us = sleep_until_us,
+    .show_pointer = show_pointer,
+    .keys_can_come = keys_can_come,
+};
