@@ -290,6 +290,22 @@ TEST_F(PlotTest, StatisticsColourPeaksAndMarkBandMeans) {
     }
 }
 
+// In line mode a peak's segments on either side stand out.
+TEST_F(PlotTest, LineModeColoursBothSegmentsAtAPeak) {
+    fftscope::stats = 1;
+    fftscope::bars = 0;
+    for (int b = 0; b < 4; ++b) fftscope::peak[b] = 30;
+    for (int k = 1; k <= 148; ++k) spectrum_re[k] = 182.0 * 150;
+    fftscope::drawFFT();
+    struct {
+        int from_bin;
+        uint8_t colour;
+    } segments[] = {{28, dark_grey}, {29, light_green}, {30, light_green}, {31, dark_grey}};
+    for (const auto& s : segments)
+        EXPECT_EQ(framebuffer[zero_y - 150][bin_x(s.from_bin) + 2], s.colour)
+            << "segment from bin " << s.from_bin;
+}
+
 TEST_F(PlotTest, NoBinInTheRangeDrawsNoTrace) {
     fftscope::nSamplesPerSec = 44100;
     fftscope::dLen = 128;
