@@ -123,7 +123,7 @@ char input_path[] = "/tmp/read_wav_fuzz.XXXXXX";
 bool write_input(const uint8_t* bytes, size_t size) {
     std::FILE* f = std::fopen(input_path, "wb");
     if (!f) return false;
-    const bool written = std::fwrite(bytes, 1, size, f) == size;
+    const bool written = size == 0 || std::fwrite(bytes, 1, size, f) == size;
     return std::fclose(f) == 0 && written;
 }
 

@@ -99,7 +99,7 @@ std::string temp_path(const std::string& name) {
 void write_file(const std::string& path, const Bytes& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
@@ -455,7 +455,7 @@ TEST_F(ReadWavTest, DescriptionShowsTheBaseNameAndErases) {
 }
 
 // Files from a tool that no one here wrote.
-class SoxFileTest : public ReadWavTest {
+class ReadWavSoxTest : public ReadWavTest {
   protected:
     void SetUp() override {
         ReadWavTest::SetUp();
@@ -470,7 +470,7 @@ class SoxFileTest : public ReadWavTest {
     }
 };
 
-TEST_F(SoxFileTest, SixteenBitStereo) {
+TEST_F(ReadWavSoxTest, SixteenBitStereo) {
     load_sox("sox16.wav", "-r 22050 -c 2 -b 16");
     using namespace fftscope;
     EXPECT_EQ(wave, 1);
@@ -487,7 +487,7 @@ TEST_F(SoxFileTest, SixteenBitStereo) {
     EXPECT_EQ(read_screen(265, 450, 7), "0.50sec");
 }
 
-TEST_F(SoxFileTest, EightBitMono) {
+TEST_F(ReadWavSoxTest, EightBitMono) {
     load_sox("sox8.wav", "-r 8000 -c 1 -b 8");
     using namespace fftscope;
     EXPECT_EQ(wave, 1);
@@ -501,7 +501,7 @@ TEST_F(SoxFileTest, EightBitMono) {
     EXPECT_EQ(read_screen(5, 468, 18), "sox8.wav 8bit Mono");
 }
 
-TEST_F(SoxFileTest, RefusesWiderAndFloatSamples) {
+TEST_F(ReadWavSoxTest, RefusesWiderAndFloatSamples) {
     const struct {
         const char* options;
         const char* reason;

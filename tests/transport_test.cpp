@@ -112,7 +112,12 @@ class TransportTest : public ::testing::Test {
         wave = 0;
         Len = 0;
     }
-    void TearDown() override { closegraph(); }
+    void TearDown() override {
+        closegraph();
+        ports_reset();
+        unsetenv("FFTSCOPE_AUDIO");
+        unsetenv("FFTSCOPE_AUDIO_OUT");
+    }
 
     void load(const Bytes& file) {
         const std::string path = temp_path(test_name() + ".wav");
@@ -311,7 +316,7 @@ TEST_F(TransportTest, CursorMovesLandOnFrames) {
 }
 
 // The strip over the panel's background, as the screen lays it out.
-class StripTest : public TransportTest {
+class TransportStripTest : public TransportTest {
   protected:
     void SetUp() override {
         TransportTest::SetUp();
@@ -334,7 +339,7 @@ class StripTest : public TransportTest {
     }
 };
 
-TEST_F(StripTest, TimeAndCursorFollowThePosition) {
+TEST_F(TransportStripTest, TimeAndCursorFollowThePosition) {
     const struct {
         uint32_t offset;
         int column;
@@ -356,7 +361,7 @@ TEST_F(StripTest, TimeAndCursorFollowThePosition) {
     }
 }
 
-TEST_F(StripTest, ColumnsRangeAndFrame) {
+TEST_F(TransportStripTest, ColumnsRangeAndFrame) {
     using namespace fftscope;
     wmax[0] = 30;
     wmax[1] = 10;
@@ -393,7 +398,7 @@ TEST_F(StripTest, ColumnsRangeAndFrame) {
     EXPECT_EQ(at(329, 476), 15);
 }
 
-TEST_F(StripTest, LiveInputBlanksTheStrip) {
+TEST_F(TransportStripTest, LiveInputBlanksTheStrip) {
     using namespace fftscope;
     std::fill(wmax, wmax + 300, 30);
     offset = 15000;
@@ -405,7 +410,7 @@ TEST_F(StripTest, LiveInputBlanksTheStrip) {
     EXPECT_EQ(screen_read_text(framebuffer, 265, 465, 8), "        ");
 }
 
-TEST_F(StripTest, EmptyDataKeepsTheCursorAtTheStart) {
+TEST_F(TransportStripTest, EmptyDataKeepsTheCursorAtTheStart) {
     using namespace fftscope;
     numdata = 0;
     pixlen = 0;
