@@ -33,6 +33,8 @@ std::array<double, fftscope::spectrum_elements> spectrum_re, spectrum_im;
 
 class PlotTest : public ::testing::Test {
   protected:
+    PlotTest() : saved_real_(fftscope::real), saved_imag_(fftscope::imag) {}
+
     void SetUp() override {
         machine_start_bare();
         arena_reset();
@@ -42,6 +44,22 @@ class PlotTest : public ::testing::Test {
         mouse_driver_remove();
         fftscope::mouse = 0;
         fftscope::msm_xpos = fftscope::msm_ypos = fftscope::msm_butpress = 0;
+        start_up_settings();
+        for (int b = 0; b < 4; ++b) fftscope::mean[b] = fftscope::peak[b] = 0.0;
+        spectrum_re.fill(0.0);
+        spectrum_im.fill(0.0);
+        fftscope::real = spectrum_re.data();
+        fftscope::imag = spectrum_im.data();
+    }
+
+    // Later suites find the program as it starts.
+    void TearDown() override {
+        start_up_settings();
+        fftscope::real = saved_real_;
+        fftscope::imag = saved_imag_;
+    }
+
+    static void start_up_settings() {
         fftscope::nSamplesPerSec = 22050;
         fftscope::dLen = 1024;
         fftscope::freqstart = 0;
@@ -54,11 +72,6 @@ class PlotTest : public ::testing::Test {
         fftscope::stats = 0;
         fftscope::pause = 0;
         fftscope::refresh = 1;
-        for (int b = 0; b < 4; ++b) fftscope::mean[b] = fftscope::peak[b] = 0.0;
-        spectrum_re.fill(0.0);
-        spectrum_im.fill(0.0);
-        fftscope::real = spectrum_re.data();
-        fftscope::imag = spectrum_im.data();
     }
 
     // The mouse layer over the machine's driver, the pointer at (x, y).
@@ -86,6 +99,10 @@ class PlotTest : public ::testing::Test {
     static std::string text_at(int x, int y, int count) {
         return screen_read_text(framebuffer, x, y, count);
     }
+
+  private:
+    double* saved_real_;
+    double* saved_imag_;
 };
 
 TEST_F(PlotTest, TallestBarStandsAtTheToneBinWithItsAmplitudeHeight) {

@@ -47,16 +47,15 @@ constexpr band_bins startup_bins[4] = {{0, 24}, {24, 47}, {47, 93}, {93, 233}};
 
 class StatsTest : public ::testing::Test {
   protected:
+    StatsTest() : saved_real_(fftscope::real) {}
+
     void SetUp() override {
         machine_start_bare();
         arena_reset();
         int driver = 0, mode = 0;
         initgraph(&driver, &mode, "");
         fftscope::mouse = 0;
-        fftscope::nSamplesPerSec = 22050;
-        fftscope::dLen = 1024;
-        const uint16_t edges[4][2] = {{0, 500}, {500, 1000}, {1000, 2000}, {2000, 5000}};
-        std::memcpy(fftscope::r, edges, sizeof edges);
+        start_up_settings();
         fftscope::stats = 1;
         fftscope::zeroline = 260;
         fftscope::build_view();
@@ -66,9 +65,20 @@ class StatsTest : public ::testing::Test {
         show_fresh_table();
     }
 
+    // Later suites find the program as it starts.
     void TearDown() override {
+        start_up_settings();
         fftscope::zeroline = 370;
         fftscope::build_view();
+        fftscope::real = saved_real_;
+    }
+
+    static void start_up_settings() {
+        fftscope::nSamplesPerSec = 22050;
+        fftscope::dLen = 1024;
+        const uint16_t edges[4][2] = {{0, 500}, {500, 1000}, {1000, 2000}, {2000, 5000}};
+        std::memcpy(fftscope::r, edges, sizeof edges);
+        fftscope::stats = 0;
     }
 
     // All results 0, and the table's cells showing them, whatever earlier tests drew.
@@ -87,6 +97,9 @@ class StatsTest : public ::testing::Test {
         for (int k = std::max(b.lo, 1); k <= b.hi; ++k) total += std::abs(re[k]);
         return total / (b.hi - b.lo + 1);
     }
+
+  private:
+    double* saved_real_;
 };
 
 TEST_F(StatsTest, EdgesRoundUpOnlyPastAThousandthOfABin) {
