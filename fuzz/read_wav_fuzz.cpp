@@ -140,28 +140,43 @@ void reset_program() {
     dLen = 1024;
 }
 
-// What a user can do to a loaded file: play some blocks, a range, step the cursor about.
-void move_through() {
+// What a user can do to a loaded file, one thing per input (drawing the strip is slow
+// under the fuzzer): chosen by the input's last byte, which the mutations reach easily.
+void play_blocks() {
+    fftscope::play = 1;
+    for (int block = 0; block < 2 && fftscope::play; ++block) fftscope::read_sample();
+}
+
+void step_about() {
+    fftscope::ff();
+    fftscope::ff();
+    fftscope::rwd();
+}
+
+void point_at(int16_t x) {
+    fftscope::msm_xpos = x;
+    fftscope::move_curs();
+}
+
+void play_range() {
     using namespace fftscope;
-    play = 1;
-    for (int block = 0; block < 3 && play; ++block) read_sample();
-    ff();
-    ff();
-    rwd();
-    const int16_t pointer_xs[] = {0, vpstart, 480, vpend - 1, 639};
-    for (int16_t x : pointer_xs) {
-        msm_xpos = x;
-        move_curs();
-    }
     rangedef = 1;
     strtoff = numdata / 3;
     endoff = numdata / 2;
     offset = strtoff;
-    play = 1;
     fft = 0;
-    read_sample();
-    ff();
-    rwd();
+    play_blocks();
+}
+
+void move_through(uint8_t choice) {
+    switch (choice % 6) {
+    case 0: play_blocks(); break;
+    case 1: step_about(); break;
+    case 2: point_at(0); break;
+    case 3: point_at(fftscope::vpend - 1); break;
+    case 4: point_at(639); break;
+    default: play_range(); break;
+    }
 }
 
 } // namespace
@@ -184,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!write_input(bytes, size)) std::abort();
     reset_program();
     fftscope::read_wav();
-    if (fftscope::wave) move_through();
+    if (fftscope::wave) move_through(bytes[size - 1]);
     return 0;
 }
 
