@@ -1,0 +1,143 @@
+// The transform beside FFTW and KissFFT at the program's block lengths and a few mixed ones.
+// The in-place transforms start each iteration from a fresh copy of the input, so the
+// values stay bounded; fft_copy times that copy alone.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <kissfft.hh>
+
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/state.h"
+#include "audio/sb_lib.h"
+#include "fft/fft_anal.h"
+#include "fft/real_spectrum.h"
+
+namespace {
+
+void program_and_mixed_lengths(benchmark::internal::Benchmark* b) {
+    for (int64_t n = 128; n <= 8192; n *= 2) b->Arg(n);
+    for (const int64_t n : {1000, 1536, 2520, 4410, 6000}) b->Arg(n);
+}
+
+void program_lengths(benchmark::internal::Benchmark* b) {
+    for (int64_t n = 128; n <= 8192; n *= 2) b->Arg(n);
+}
+
+std::vector<double> random_values(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> v(n);
+    for (double& x : v) x = dist(gen);
+    return v;
+}
+
+// Split storage: a source to copy from and the arrays transformed in place.
+struct SplitData {
+    std::vector<double> re0, im0, re, im;
+    explicit SplitData(size_t n)
+        : re0(random_values(n, 1)), im0(random_values(n, 2)), re(n), im(n) {}
+    void refill() {
+        std::memcpy(re.data(), re0.data(), re.size() * sizeof(double));
+        std::memcpy(im.data(), im0.data(), im.size() * sizeof(double));
+    }
+};
+
+void fft_copy(benchmark::State& state) {
+    SplitData d(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        d.refill();
+        benchmark::DoNotOptimize(d.re.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(fft_copy)->Apply(program_and_mixed_lengths);
+
+void fft_sing(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    SplitData d(static_cast<size_t>(n));
+    for (auto _ : state) {
+        d.refill();
+        fftscope::sing(d.re.data(), d.im.data(), n, n, n, -1);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(fft_sing)->Apply(program_and_mixed_lengths);
+
+void fftw_split(benchmark::State& state, unsigned flags) {
+    const auto n = static_cast<int>(state.range(0));
+    SplitData d(static_cast<size_t>(n));
+    fftw_iodim dim{n, 1, 1};
+    // Planning with FFTW_MEASURE overwrites the arrays; the input is copied in afterwards.
+    fftw_plan plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, d.re.data(), d.im.data(),
+                                              d.re.data(), d.im.data(), flags);
+    for (auto _ : state) {
+        d.refill();
+        fftw_execute_split_dft(plan, d.re.data(), d.im.data(), d.re.data(), d.im.data());
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+}
+BENCHMARK_CAPTURE(fftw_split, estimate, FFTW_ESTIMATE)->Apply(program_and_mixed_lengths);
+BENCHMARK_CAPTURE(fftw_split, measure, FFTW_MEASURE)->Apply(program_and_mixed_lengths);
+
+void kissfft_double(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    const std::vector<double> re = random_values(n, 1), im = random_values(n, 2);
+    std::vector<std::complex<double>> in(n), out(n);
+    for (size_t k = 0; k < n; ++k) in[k] = {re[k], im[k]};
+    const kissfft<double> fft(n, false);
+    for (auto _ : state) {
+        fft.transform(in.data(), out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(kissfft_double)->Apply(program_and_mixed_lengths);
+
+// The block spectrum: makeFFT on a block of bytes, beside FFTW's real-input transform of
+// the 2N values that makeFFT's result stands for.
+void fft_makeFFT(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    std::vector<uint8_t> block(n);
+    std::mt19937 gen(3);
+    for (uint8_t& s : block) s = static_cast<uint8_t>(gen());
+    std::vector<double> re(fftscope::spectrum_elements), im(fftscope::spectrum_elements);
+    double* const saved_real = fftscope::real;
+    double* const saved_imag = fftscope::imag;
+    uint8_t* const saved_aligned = fftscope::aligned;
+    const uint32_t saved_len = fftscope::dLen;
+    fftscope::real = re.data();
+    fftscope::imag = im.data();
+    fftscope::aligned = block.data();
+    fftscope::dLen = n;
+    for (auto _ : state) {
+        fftscope::makeFFT();
+        benchmark::ClobberMemory();
+    }
+    fftscope::real = saved_real;
+    fftscope::imag = saved_imag;
+    fftscope::aligned = saved_aligned;
+    fftscope::dLen = saved_len;
+}
+BENCHMARK(fft_makeFFT)->Apply(program_lengths);
+
+void fftw_r2c_2n(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    std::vector<double> in(2 * static_cast<size_t>(n));
+    std::vector<fftw_complex> out(static_cast<size_t>(n) + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(2 * n, in.data(), out.data(), FFTW_MEASURE);
+    const std::vector<double> x = random_values(in.size(), 4);
+    std::memcpy(in.data(), x.data(), in.size() * sizeof(double));
+    for (auto _ : state) {
+        fftw_execute(plan);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+}
+BENCHMARK(fftw_r2c_2n)->Apply(program_lengths);
+
+} // namespace
