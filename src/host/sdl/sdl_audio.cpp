@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "platform/host.h"
@@ -22,10 +24,18 @@ constexpr uint32_t ring_bytes = device_rate_hz * device_frame_bytes * capture_ke
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
-SDL_AudioStream* to_device = nullptr;   // the card's samples to the playback format
 SDL_AudioStream* from_device = nullptr; // the capture format to the card's samples
-uint32_t to_device_rate_hz = 0;
 uint32_t from_device_rate_hz = 0;
+
+// The card's samples to the playback rate by linear interpolation, output lagging the
+// input by at most one sample. (A resampling stream holds back the end of the last block
+// until more input comes, and its flush loses samples.)
+struct Upsampler {
+    double phase = 0; // of the next output, from the previous input sample to the latest
+    double previous = 0;
+};
+Upsampler to_device;
+int16_t played[8192];
 
 // Filled by the capture callback on SDL's thread, under the device lock.
 std::vector<uint8_t> ring;
@@ -71,10 +81,10 @@ void close_sdl() {
     if (playback) SDL_CloseAudioDevice(playback);
     if (recording) SDL_CloseAudioDevice(recording);
     playback = recording = 0;
-    if (to_device) SDL_FreeAudioStream(to_device);
     if (from_device) SDL_FreeAudioStream(from_device);
-    to_device = from_device = nullptr;
-    to_device_rate_hz = from_device_rate_hz = 0;
+    from_device = nullptr;
+    from_device_rate_hz = 0;
+    to_device = Upsampler{};
     ring.clear();
     ring.shrink_to_fit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -108,15 +118,13 @@ bool playback_live() {
 }
 
 // A stream converts at one rate: a new rate starts a new stream.
-bool stream_for(SDL_AudioStream** stream, uint32_t* stream_rate, uint32_t rate_hz, bool capture) {
-    if (*stream && *stream_rate == rate_hz) return true;
-    if (*stream) SDL_FreeAudioStream(*stream);
-    *stream = capture
-                  ? SDL_NewAudioStream(device_format, 1, device_rate_hz, AUDIO_U8, 1, int(rate_hz))
-                  : SDL_NewAudioStream(AUDIO_U8, 1, int(rate_hz), device_format, 1, device_rate_hz);
-    *stream_rate = *stream ? rate_hz : 0;
-    if (!*stream) report("SDL_NewAudioStream");
-    return *stream != nullptr;
+bool capture_stream_for(uint32_t rate_hz) {
+    if (from_device && from_device_rate_hz == rate_hz) return true;
+    if (from_device) SDL_FreeAudioStream(from_device);
+    from_device = SDL_NewAudioStream(device_format, 1, device_rate_hz, AUDIO_U8, 1, int(rate_hz));
+    from_device_rate_hz = from_device ? rate_hz : 0;
+    if (!from_device) report("SDL_NewAudioStream");
+    return from_device != nullptr;
 }
 
 // Moves what the callback has kept into the conversion stream.
@@ -145,7 +153,7 @@ void drop_captured(uint32_t n) {
 }
 
 void capture_start(uint32_t rate_hz, uint32_t block_len) {
-    if (!recording || !stream_for(&from_device, &from_device_rate_hz, rate_hz, true)) return;
+    if (!recording || !capture_stream_for(rate_hz)) return;
     drain_ring();
     const uint32_t waiting = uint32_t(SDL_AudioStreamAvailable(from_device));
     if (waiting > 2 * block_len) drop_captured(waiting - 2 * block_len);
@@ -159,13 +167,30 @@ uint32_t capture(uint8_t* dst, uint32_t max) {
     return got > 0 ? uint32_t(got) : 0;
 }
 
+bool queue(const int16_t* frames, uint32_t n) {
+    if (SDL_QueueAudio(playback, frames, n * device_frame_bytes) == 0) return true;
+    report("SDL_QueueAudio");
+    return false;
+}
+
 void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!playback || !stream_for(&to_device, &to_device_rate_hz, rate_hz, false)) return;
-    if (SDL_AudioStreamPut(to_device, src, int(n)) != 0) return report("SDL_AudioStreamPut");
-    int got;
-    while ((got = SDL_AudioStreamGet(to_device, scratch, sizeof scratch)) > 0)
-        if (SDL_QueueAudio(playback, scratch, Uint32(got)) != 0) return report("SDL_QueueAudio");
-    if (got < 0) report("SDL_AudioStreamGet");
+    if (!playback) return;
+    const double step = double(rate_hz) / device_rate_hz;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double sample = (src[i] - 128) * 256.0;
+        for (; to_device.phase < 1; to_device.phase += step) {
+            const double x = to_device.previous + (sample - to_device.previous) * to_device.phase;
+            played[out++] = int16_t(std::lround(x));
+            if (out == std::size(played)) {
+                if (!queue(played, out)) return;
+                out = 0;
+            }
+        }
+        to_device.phase -= 1;
+        to_device.previous = sample;
+    }
+    queue(played, out);
 }
 
 uint64_t play_queued_us() {

@@ -1,0 +1,498 @@
+// The host's audio behind the card: the file backend on virtual time, the choice of
+// backend, and the sdl backend on a real sound server (skipped when none is reachable).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "audio/card_io.h"
+#include "audio/sb_lib.h"
+#include "host/headless/file_audio.h"
+#include "platform/arena.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/sound_card.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string temp_path(const char* name) {
+    return testing::TempDir() + "fftscope_audio_" + std::to_string(getpid()) + "_" + name;
+}
+
+void put(Bytes& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void put_tag(Bytes& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
+
+struct WavFormat {
+    uint16_t tag = 1;
+    uint16_t channels = 1;
+    uint32_t rate_hz = 22050;
+    uint16_t bits = 8;
+    bool extensible = false;
+    bool list_first = false;
+};
+
+// A WAV file of the given sample bytes, written as a test would need it.
+void write_wav(const std::string& path, const WavFormat& f, const Bytes& samples) {
+    Bytes fmt;
+    put(fmt, f.extensible ? 0xFFFE : f.tag, 2);
+    put(fmt, f.channels, 2);
+    put(fmt, f.rate_hz, 4);
+    put(fmt, f.rate_hz * f.channels * f.bits / 8, 4);
+    put(fmt, f.channels * f.bits / 8, 2);
+    put(fmt, f.bits, 2);
+    if (f.extensible) {
+        put(fmt, 22, 2);
+        put(fmt, f.bits, 2);
+        put(fmt, 0, 4);
+        put(fmt, f.tag, 2); // the sub-format GUID begins with the format tag
+        for (int i = 0; i < 14; ++i) fmt.push_back(0);
+    }
+    Bytes b;
+    put_tag(b, "RIFF");
+    put(b, 0, 4);
+    put_tag(b, "WAVE");
+    if (f.list_first) {
+        put_tag(b, "LIST");
+        put(b, 3, 4);
+        b.insert(b.end(), {'a', 'b', 'c', 0}); // odd size and its pad byte
+    }
+    put_tag(b, "fmt ");
+    put(b, uint32_t(fmt.size()), 4);
+    b.insert(b.end(), fmt.begin(), fmt.end());
+    put_tag(b, "data");
+    put(b, uint32_t(samples.size()), 4);
+    b.insert(b.end(), samples.begin(), samples.end());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(b.data(), 1, b.size(), file);
+    std::fclose(file);
+}
+
+Bytes file_bytes(const std::string& path) {
+    Bytes b;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return b;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) b.push_back(uint8_t(c));
+    std::fclose(f);
+    return b;
+}
+
+uint32_t le32(const Bytes& b, size_t at) {
+    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// The 8-bit mono WAV the file backend writes: its rate and its samples, after checking
+// that the header describes the file as it is.
+struct WrittenWav {
+    uint32_t rate_hz = 0;
+    Bytes samples;
+};
+WrittenWav read_written(const std::string& path) {
+    const Bytes b = file_bytes(path);
+    WrittenWav w;
+    EXPECT_GE(b.size(), 44u);
+    if (b.size() < 44) return w;
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), b.size() - 8);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(b, 20), 0x00010001u) << "PCM, mono";
+    EXPECT_EQ(le32(b, 32), 0x00080001u) << "1 byte a frame, 8 bits";
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(le32(b, 40), b.size() - 44);
+    w.rate_hz = le32(b, 24);
+    w.samples.assign(b.begin() + 44, b.end());
+    return w;
+}
+
+Bytes pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 37 + 11);
+    return b;
+}
+
+class FileAudio : public testing::Test {
+  protected:
+    std::string in = temp_path("in.wav");
+    std::string out = temp_path("out.wav");
+
+    void TearDown() override {
+        unsetenv("FFTSCOPE_AUDIO_IN");
+        unsetenv("FFTSCOPE_AUDIO_OUT");
+        std::remove(in.c_str());
+        std::remove(out.c_str());
+    }
+    void start(bool with_in, bool with_out) {
+        if (with_in) setenv("FFTSCOPE_AUDIO_IN", in.c_str(), 1);
+        if (with_out) setenv("FFTSCOPE_AUDIO_OUT", out.c_str(), 1);
+        machine_start_bare();
+        arena_reset();
+        ports_reset();
+        sound_card_install(&file_audio);
+        fftscope::sbmalloc();
+        fftscope::sbinit();
+        fftscope::nSamplesPerSec = 22050;
+        fftscope::dLen = 1024;
+    }
+    Bytes record(uint32_t len) {
+        fftscope::dLen = len;
+        fftscope::rec_sample();
+        return Bytes(fftscope::aligned, fftscope::aligned + len);
+    }
+};
+
+TEST_F(FileAudio, RecordingsTakeTheNextSamplesOfTheInputWithoutLosingAny) {
+    const Bytes input = pattern(5000);
+    write_wav(in, {}, input);
+    start(true, false);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(record(1024), Bytes(input.begin() + k * 1024, input.begin() + (k + 1) * 1024))
+            << "block " << k;
+        machine_sleep_us(100000); // time between blocks does not skip samples
+    }
+    const Bytes last = record(1024);
+    EXPECT_EQ(Bytes(last.begin(), last.begin() + 904), Bytes(input.begin() + 4096, input.end()));
+    EXPECT_EQ(Bytes(last.begin() + 904, last.end()), Bytes(120, 128)) << "silence after the end";
+}
+
+TEST_F(FileAudio, BlocksOfOtherLengthsFollowEachOther) {
+    const Bytes input = pattern(3000);
+    write_wav(in, {}, input);
+    start(true, false);
+    Bytes got;
+    for (uint32_t len : {128u, 1000u, 1u, 512u}) {
+        const Bytes b = record(len);
+        got.insert(got.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(got, Bytes(input.begin(), input.begin() + got.size()));
+}
+
+struct ConversionCase {
+    const char* name;
+    WavFormat format;
+    Bytes data;
+    uint16_t card_rate_hz;
+    Bytes expected; // the first samples the card records
+};
+
+Bytes s16(std::initializer_list<int> v) {
+    Bytes b;
+    for (int x : v) put(b, uint32_t(x), 2);
+    return b;
+}
+
+TEST_F(FileAudio, InputIsConvertedToTheCardsFormatAndRate) {
+    const ConversionCase cases[] = {
+        {"16-bit, by its top byte rounded",
+         {1, 1, 22050, 16, false, false},
+         s16({0, 256, -256, 32767, -32768, 128, -128, 383}),
+         22050,
+         {128, 129, 127, 255, 0, 129, 127, 129}},
+        {"8-bit stereo mixed",
+         {1, 2, 22050, 8, false, false},
+         {100, 200, 50, 206, 128, 128},
+         22050,
+         {150, 128, 128}},
+        {"24-bit",
+         {1, 1, 22050, 24, false, false},
+         {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0},
+         22050,
+         {192, 64}},
+        {"32-bit",
+         {1, 1, 22050, 32, false, false},
+         {0, 0, 0, 0x40, 0, 0, 0, 0x80},
+         22050,
+         {192, 0}},
+        {"twice the card's rate",
+         {1, 1, 44100, 8, false, false},
+         {10, 20, 30, 40, 50, 60},
+         22050,
+         {10, 30, 50}},
+        {"half the card's rate, interpolated",
+         {1, 1, 11025, 8, false, false},
+         {100, 200, 50},
+         22050,
+         {100, 150, 200, 125, 50, 89, 128}},
+        {"extensible PCM after a LIST chunk",
+         {1, 1, 22050, 8, true, true},
+         {1, 2, 3},
+         22050,
+         {1, 2, 3, 128}},
+    };
+    for (const ConversionCase& c : cases) {
+        write_wav(in, c.format, c.data);
+        start(true, false);
+        fftscope::nSamplesPerSec = c.card_rate_hz;
+        const Bytes got = record(uint32_t(c.expected.size()));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST_F(FileAudio, AnInputItCannotReadIsSilenceWithOneLine) {
+    struct {
+        const char* name;
+        const char* contents; // nullptr: no file
+        const char* says;
+    } const cases[] = {
+        {"missing", nullptr, "cannot be opened"},
+        {"not RIFF", "RIFX....WAVEfmt ", "is not a RIFF WAVE file"},
+        {"no chunks", "RIFF\x04\0\0\0WAVE", "has no fmt chunk"},
+    };
+    for (const auto& c : cases) {
+        std::remove(in.c_str());
+        if (c.contents) {
+            FILE* f = std::fopen(in.c_str(), "wb");
+            std::fwrite(c.contents, 1, 16, f);
+            std::fclose(f);
+        }
+        testing::internal::CaptureStderr();
+        start(true, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err,
+                  "fftscope: FFTSCOPE_AUDIO_IN=" + in + " " + c.says + "; the input is silent\n")
+            << c.name;
+        EXPECT_EQ(record(64), Bytes(64, 128)) << c.name;
+    }
+    WavFormat floats;
+    floats.tag = 3;
+    floats.bits = 32;
+    write_wav(in, floats, Bytes(16, 0));
+    testing::internal::CaptureStderr();
+    start(true, false);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not integer PCM"), std::string::npos);
+}
+
+TEST_F(FileAudio, PlayedBlocksAppearByteForByteInAValidWav) {
+    start(false, true);
+    EXPECT_EQ(read_written(out).samples, Bytes()) << "a valid, empty file from the start";
+    fftscope::wave = 1;
+    const Bytes played = pattern(3000);
+    Bytes expected;
+    for (uint32_t len : {1024u, 1024u, 952u}) {
+        std::memcpy(fftscope::aligned, played.data() + expected.size(), len);
+        fftscope::Len = len;
+        fftscope::play_sample();
+        expected.insert(expected.end(), fftscope::aligned, fftscope::aligned + len);
+        const WrittenWav w = read_written(out); // valid after every block
+        EXPECT_EQ(w.rate_hz, 22050u);
+        EXPECT_EQ(w.samples, expected);
+    }
+    fftscope::Len = 0;
+    fftscope::play_sample();
+    EXPECT_EQ(read_written(out).samples.size(), 3000u) << "an empty block plays nothing";
+}
+
+TEST_F(FileAudio, OutputTakesTheRateOfItsFirstBlock) {
+    start(false, true);
+    fftscope::wave = 1;
+    fftscope::Len = 100;
+    fftscope::nSamplesPerSec = 44100;
+    fftscope::play_sample();
+    EXPECT_EQ(read_written(out).rate_hz, 44100u);
+    fftscope::nSamplesPerSec = 11025;
+    testing::internal::CaptureStderr();
+    fftscope::play_sample();
+    fftscope::play_sample();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fftscope: the card's rate changed to 11025 Hz; FFTSCOPE_AUDIO_OUT keeps 44100 Hz\n");
+    EXPECT_EQ(read_written(out).samples.size(), 300u);
+}
+
+class BackendChoice : public testing::Test {
+  protected:
+    void TearDown() override {
+        unsetenv("FFTSCOPE_AUDIO");
+        unsetenv("FFTSCOPE_AUDIO_OUT");
+        unsetenv("FFTSCOPE_VIDEO");
+    }
+};
+
+TEST_F(BackendChoice, HeadlessVideoDefaultsToFiles) {
+    const std::string out = temp_path("choice.wav");
+    setenv("FFTSCOPE_VIDEO", "headless", 1);
+    setenv("FFTSCOPE_AUDIO_OUT", out.c_str(), 1);
+    machine_start_bare();
+    arena_reset();
+    ports_reset();
+    sound_card_install();
+    EXPECT_EQ(read_written(out).samples.size(), 0u) << "the file backend wrote its header";
+    std::remove(out.c_str());
+    setenv("FFTSCOPE_AUDIO", "null", 1);
+    sound_card_install();
+    EXPECT_TRUE(file_bytes(out).empty()) << "null writes nothing";
+}
+
+TEST_F(BackendChoice, UnknownNameListsTheChoices) {
+    setenv("FFTSCOPE_AUDIO", "bogus", 1);
+    EXPECT_EXIT(sound_card_install(), testing::ExitedWithCode(1),
+                "FFTSCOPE_AUDIO=bogus is not an audio backend; choose one of:\n  sdl .*\n  null "
+                ".*\n  file ");
+}
+
+// The sdl backend on a real sound server: tools/pulse-null.sh gives a null sink whose
+// monitor is the default source, so what is played into the server can be recorded.
+bool sound_server_reachable() {
+    return std::system("pactl info >/dev/null 2>&1") == 0 &&
+           std::system("command -v paplay >/dev/null && command -v parec >/dev/null") == 0;
+}
+
+pid_t spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGINT);
+    waitpid(pid, nullptr, 0);
+}
+
+Bytes sine_u8(size_t n, double hz, uint32_t rate_hz, size_t phase_from = 0) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(
+            128 + std::lround(100 * std::sin(2 * M_PI * hz * double(i + phase_from) / rate_hz)));
+    return b;
+}
+
+// Frequency from the rising zero crossings, between the first and the last.
+double tone_hz(const Bytes& b, uint32_t rate_hz) {
+    long first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < b.size(); ++i) {
+        if (b[i - 1] < 128 && b[i] >= 128) {
+            if (first < 0) first = long(i);
+            last = long(i);
+            ++count;
+        }
+    }
+    if (count < 2) return 0;
+    return double(count - 1) * rate_hz / double(last - first);
+}
+
+// The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
+void start_real_machine() {
+    setenv("FFTSCOPE_VIDEO", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("FFTSCOPE_AUDIO", "sdl", 1);
+    machine_start();
+    arena_reset();
+    fftscope::sbmalloc();
+    fftscope::sbinit();
+}
+
+[[noreturn]] void finish(bool ok, const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+// In a child process: the machine on the sdl host records while the server plays a tone.
+[[noreturn]] void record_tone(const std::string& tone) {
+    start_real_machine();
+    const pid_t player = spawn({"paplay", "-d", "nullsink", tone});
+    fftscope::nSamplesPerSec = 22050;
+    fftscope::dLen = 2048;
+    constexpr int blocks = 40, settle = 10; // let the tone reach the monitor first
+    const auto t0 = std::chrono::steady_clock::now();
+    Bytes got;
+    for (int i = 0; i < blocks; ++i) {
+        fftscope::rec_sample();
+        if (i >= settle) got.insert(got.end(), fftscope::aligned, fftscope::aligned + 2048);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stop(player);
+    const double hz = tone_hz(got, 22050);
+    const double limit = 22050.0 / 2048;
+    const double blocks_per_s = blocks / seconds;
+    char why[160];
+    std::snprintf(why, sizeof why, "tone %.1f Hz, %.2f blocks/s (rate / dLen = %.2f)", hz,
+                  blocks_per_s, limit);
+    finish(std::fabs(hz - 1000) < 10 && blocks_per_s > limit * 0.95 && blocks_per_s < limit * 1.3,
+           why);
+}
+
+// In a child process: the machine on the sdl host plays a continuous tone block by block
+// while parec records the server's monitor.
+[[noreturn]] void play_blocks(const std::string& heard) {
+    constexpr int blocks = 30;
+    constexpr uint32_t block_len = 1024;
+    const pid_t recorder = spawn({"sh", "-c",
+                                  "exec parec -d nullsink.monitor --rate=22050 --channels=1 "
+                                  "--format=u8 --latency-msec=10 --raw > '" +
+                                      heard + "'"});
+    start_real_machine();
+    machine_sleep_us(300000); // the recorder connects
+    fftscope::wave = 1;
+    fftscope::nSamplesPerSec = 22050;
+    fftscope::Len = block_len;
+    for (int i = 0; i < blocks; ++i) {
+        const Bytes b = sine_u8(block_len, 1000, 22050, size_t(i) * block_len);
+        std::memcpy(fftscope::aligned, b.data(), block_len);
+        fftscope::play_sample();
+    }
+    machine_sleep_us(500000); // the last blocks sound
+    stop(recorder);
+    const Bytes b = file_bytes(heard);
+    // The tone from its first loud sample to its last, and the longest quiet run inside.
+    size_t first = b.size(), last = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (std::abs(int(b[i]) - 128) <= 20) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    size_t quiet = 0, longest_quiet = 0;
+    for (size_t i = first; i <= last && i < b.size(); ++i) {
+        quiet = std::abs(int(b[i]) - 128) <= 20 ? quiet + 1 : 0;
+        longest_quiet = std::max(longest_quiet, quiet);
+    }
+    const double length = last > first ? double(last - first + 1) : 0;
+    const double expected = blocks * block_len;
+    char why[160];
+    std::snprintf(why, sizeof why, "tone %.0f samples of %.0f, longest quiet run %zu", length,
+                  expected, longest_quiet);
+    finish(std::fabs(length - expected) < 0.02 * expected && longest_quiet < 6 &&
+               std::fabs(tone_hz(b, 22050) - 1000) < 10,
+           why);
+}
+
+TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
+    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
+    const std::string tone = temp_path("tone.wav");
+    WavFormat f;
+    f.rate_hz = 44100;
+    write_wav(tone, f, sine_u8(44100 * 6, 1000, 44100));
+    EXPECT_EXIT(record_tone(tone), testing::ExitedWithCode(0), "tone");
+    std::remove(tone.c_str());
+}
+
+TEST(SdlAudio, BlocksPlayedByTheCardArriveWithoutAGap) {
+    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
+    const std::string heard = temp_path("heard.raw");
+    EXPECT_EXIT(play_blocks(heard), testing::ExitedWithCode(0), "tone");
+    std::remove(heard.c_str());
+}
+
+} // namespace

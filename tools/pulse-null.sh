@@ -1,0 +1,56 @@
+#!/bin/bash
+# A private PulseAudio with a null sink, for the tests of real audio.
+#
+#   eval "$(tools/pulse-null.sh start DIR)"   start it in DIR; prints the exports to use
+#   tools/pulse-null.sh stop DIR              stop it
+#
+# The sink "nullsink" plays into nothing; its monitor is the default source, so what is
+# played can be recorded. A low-latency reader (the keeper) stays on the monitor: without
+# one the null sink renders in 2 s blocks and a new stream can stall for up to 2 s.
+set -euo pipefail
+
+cmd=${1:-}
+dir=${2:-}
+if [[ -z $cmd || -z $dir ]]; then
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+fi
+dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
+export XDG_RUNTIME_DIR=$dir/xdg PULSE_SERVER=unix:$dir/pulse.sock
+
+case $cmd in
+start)
+    for tool in pulseaudio pactl parec; do
+        command -v $tool >/dev/null || { echo "$0: $tool is not installed" >&2; exit 1; }
+    done
+    mkdir -p -m700 "$XDG_RUNTIME_DIR"
+    cat >"$dir/null.pa" <<PA
+load-module module-null-sink sink_name=nullsink sink_properties=device.description=NullSink
+load-module module-remap-source master=nullsink.monitor source_name=loopmic source_properties=device.description=LoopMic
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock
+set-default-sink nullsink
+set-default-source nullsink.monitor
+PA
+    pulseaudio --daemonize=yes -n -F "$dir/null.pa" --exit-idle-time=-1 \
+        --log-target=file:"$dir/pa.log" 2>/dev/null
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    pactl info >/dev/null 2>&1 || { echo "$0: the server did not start; see $dir/pa.log" >&2; exit 1; }
+    parec -d nullsink.monitor --latency-msec=10 >/dev/null 2>&1 &
+    echo $! >"$dir/keeper.pid"
+    echo "export XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' PULSE_SERVER='$PULSE_SERVER'"
+    ;;
+stop)
+    if [[ -f $dir/keeper.pid ]]; then
+        kill "$(cat "$dir/keeper.pid")" 2>/dev/null || true
+        rm -f "$dir/keeper.pid"
+    fi
+    pactl exit 2>/dev/null || true
+    ;;
+*)
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+    ;;
+esac
