@@ -21,7 +21,7 @@ int wait_for_key() {
     for (;;) {
         if (count > 0) return take_key();
         if (!machine_keys_can_come()) return 0;
-        machine_poll();
+        machine_poll(poll_source::keyboard);
     }
 }
 
@@ -30,7 +30,7 @@ int wait_for_key() {
 int bioskey(int cmd) {
     switch (cmd) {
     case 0: return wait_for_key();
-    case 1: machine_poll(); return count > 0 ? buffer[head] : 0;
+    case 1: machine_poll(poll_source::keyboard); return count > 0 ? buffer[head] : 0;
     default: return 0;
     }
 }

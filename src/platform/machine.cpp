@@ -18,11 +18,15 @@ uint64_t last_present_us = 0;
 bool presented = false;
 void (*close_handler)() = nullptr;
 
-// A loop that only polls is held to about one pass per display frame: the program's
-// idle passes poll about this many times each.
-constexpr int idle_polls_per_frame = 3;
-int idle_polls = 0;
-uint64_t idle_since_us = 0;
+// A loop that polls without ever waiting is held to one pass per display frame. A pass of
+// the program's loops polls the keyboard once, or (holding a button, dragging) only the
+// mouse; a loop that waits for audio or a timer is paced by that already.
+uint32_t waits = 0;
+uint32_t keyboard_polls = 0;
+uint32_t waits_at_keyboard_poll = 0;
+uint32_t waits_at_mouse_poll = 0, keyboard_polls_at_mouse_poll = 0;
+int idle_mouse_intervals = 0;
+uint64_t last_hold_us = 0;
 
 const Host* find_host(const char* name) {
     for (const Host* const* h = host_table; *h; ++h)
@@ -55,16 +59,51 @@ void present_if_due() {
     host->present();
 }
 
-void restart_idle_count() {
-    idle_polls = 0;
-    idle_since_us = machine_now_us();
-}
-
 void reset_clock() {
     virtual_now_us = 0;
     last_present_us = 0;
     presented = false;
-    restart_idle_count();
+    waits = keyboard_polls = waits_at_keyboard_poll = 0;
+    waits_at_mouse_poll = keyboard_polls_at_mouse_poll = 0;
+    idle_mouse_intervals = 0;
+    last_hold_us = 0;
+}
+
+// Long waits go by in display frames so that the window stays live and a scripted run
+// delivers its events on time.
+void sleep_in_frames(uint64_t t) {
+    for (uint64_t now = machine_now_us(); now < t; now = machine_now_us()) {
+        const uint64_t step_end = std::min(t, now + display_frame_us);
+        if (host && host->sleep_until_us)
+            host->sleep_until_us(step_end);
+        else
+            virtual_now_us = step_end;
+        pump();
+        present_if_due();
+    }
+}
+
+void hold_idle_loop() {
+    sleep_in_frames(last_hold_us + display_frame_us);
+    last_hold_us = machine_now_us();
+}
+
+// The mouse alone paces a loop only when two intervals between its polls in a row saw no
+// wait and no keyboard poll: the main loop reads the mouse twice a pass.
+bool mouse_loop_idle() {
+    const bool idle =
+        waits == waits_at_mouse_poll && keyboard_polls == keyboard_polls_at_mouse_poll;
+    idle_mouse_intervals = idle ? idle_mouse_intervals + 1 : 0;
+    waits_at_mouse_poll = waits;
+    keyboard_polls_at_mouse_poll = keyboard_polls;
+    return idle_mouse_intervals >= 2;
+}
+
+bool keyboard_loop_idle() {
+    const bool idle = waits == waits_at_keyboard_poll;
+    waits_at_keyboard_poll = waits;
+    ++keyboard_polls;
+    return idle;
 }
 
 } // namespace
@@ -96,30 +135,22 @@ uint64_t machine_now_us() {
     return virtual_now_us;
 }
 
-// Long waits go by in display frames so that the window stays live and a scripted run
-// delivers its events on time.
 void machine_sleep_until_us(uint64_t t) {
-    for (uint64_t now = machine_now_us(); now < t; now = machine_now_us()) {
-        const uint64_t step_end = std::min(t, now + display_frame_us);
-        if (host && host->sleep_until_us)
-            host->sleep_until_us(step_end);
-        else
-            virtual_now_us = step_end;
-        pump();
-        present_if_due();
-    }
-    restart_idle_count();
+    sleep_in_frames(t);
+    ++waits;
 }
 
 void machine_sleep_us(uint64_t us) {
     machine_sleep_until_us(machine_now_us() + us);
 }
 
-void machine_poll() {
+void machine_poll(poll_source source) {
     pump();
     present_if_due();
-    if (++idle_polls < idle_polls_per_frame) return;
-    machine_sleep_until_us(idle_since_us + display_frame_us);
+    const bool idle = source == poll_source::keyboard ? keyboard_loop_idle()
+                      : source == poll_source::mouse  ? mouse_loop_idle()
+                                                      : false;
+    if (idle) hold_idle_loop();
 }
 
 void machine_request_close() {

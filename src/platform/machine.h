@@ -17,10 +17,12 @@ uint64_t machine_now_us();
 void machine_sleep_until_us(uint64_t t);
 void machine_sleep_us(uint64_t us);
 
-// Run by every poll of the keyboard, the mouse and the DMA status: takes the host's
-// events, shows the screen when it changed (at most once per display frame), and holds a
-// loop that polls without ever waiting to about one pass per display frame.
-void machine_poll();
+enum class poll_source : uint8_t { keyboard, mouse, device };
+
+// Run by every poll of the keyboard, the mouse and the devices: takes the host's events,
+// shows the screen when it changed (at most once per display frame), and holds a loop that
+// polls the keyboard or the mouse without ever waiting to one pass per display frame.
+void machine_poll(poll_source source = poll_source::device);
 
 // The host's side: the user closed the window (or the script ended). Runs the close
 // handler, which the program sets to its own exit; without one the process exits 0.

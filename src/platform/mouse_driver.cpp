@@ -144,7 +144,7 @@ void mouse_interrupt_handler(REGS* regs, SREGS* sregs) {
     case fn_hide: set_show_level(static_cast<int16_t>(state.show_level - 1)); break;
     case fn_get_position:
         // The host's events come first; the read counts only once the program has them.
-        machine_poll();
+        machine_poll(poll_source::mouse);
         ++reads;
         regs->x.bx = held;
         regs->x.cx = static_cast<uint16_t>(state.x);
