@@ -107,6 +107,10 @@ struct face_case {
     int pressed_dx, pressed_dy;
 };
 
+void PrintTo(const face_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ButtonFaces : public Buttons, public ::testing::WithParamInterface<face_case> {};
 
 TEST_P(ButtonFaces, MatchTheirPixelsInBothLooks) {

@@ -56,6 +56,10 @@ struct key_case {
     std::vector<placed_text> texts; // what the panel shows afterwards
 };
 
+void PrintTo(const key_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KeyTable : public Dispatch, public ::testing::WithParamInterface<key_case> {};
 
 TEST_P(KeyTable, ChangeWhatTheyShouldAndNothingElse) {
@@ -164,6 +168,10 @@ struct button_case {
     std::string script;
     std::vector<placed_text> texts;
 };
+
+void PrintTo(const button_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ButtonClicks : public Dispatch, public ::testing::WithParamInterface<button_case> {};
 
