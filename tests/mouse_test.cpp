@@ -387,6 +387,7 @@ class MouseOnHost : public MouseTest {
         std::ofstream(path) << script << "wait 100000\n";
         setenv("FFTSCOPE_VIDEO", "headless", 1);
         setenv("FFTSCOPE_SCRIPT", path.c_str(), 1);
+        setenv("FFTSCOPE_AUDIO", "null", 1); // the card is not what these tests are about
         unsetenv("FFTSCOPE_SHOT");
         machine_start();
         arena_reset();
@@ -395,6 +396,7 @@ class MouseOnHost : public MouseTest {
         machine_start_bare();
         unsetenv("FFTSCOPE_VIDEO");
         unsetenv("FFTSCOPE_SCRIPT");
+        unsetenv("FFTSCOPE_AUDIO");
         MouseTest::TearDown();
     }
 };
