@@ -23,6 +23,7 @@
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "pointer/msm.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -419,6 +420,35 @@ TEST_F(TransportStripTest, EmptyDataKeepsTheCursorAtTheStart) {
     draw_wav();
     EXPECT_EQ(cursor_column(), vpstart);
     EXPECT_EQ(framebuffer[450][vpstart + 1], 8) << "the range collapses to column 0";
+}
+
+// The whole program, headless: the play button plays the file through the card.
+TEST(TransportProgram, PlayButtonPlaysTheWholeFile) {
+    const scratch_dir dir;
+    const Bytes data = ramp(3000);
+    const Bytes stereo = [&] {
+        Bytes b;
+        for (uint8_t v : data)
+            b.insert(b.end(), {0x33, 0x33, 0x00, static_cast<uint8_t>(v ^ 0x80)});
+        return b;
+    }();
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {{"mono8.wav", wav_file(1, 8, 22050, data)},
+                 {"stereo16.wav", wav_file(2, 16, 22050, stereo)}};
+    for (const auto& c : cases) {
+        const std::string path = dir.path(c.name), out = dir.path(std::string("out-") + c.name);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.file.data(), 1, c.file.size(), f);
+        std::fclose(f);
+        const program_run run =
+            run_fftscope(dir, "wait 300\nclick 160 453\nwait 1000\n", {path},
+                         {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_OUT", out}});
+        EXPECT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_EQ(played_samples(out), data) << c.name;
+    }
 }
 
 } // namespace
