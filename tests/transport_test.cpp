@@ -169,6 +169,17 @@ TEST_F(TransportTest, EightBitMonoPlaysEverySampleInOrder) {
     }
 }
 
+TEST_F(TransportTest, ChunkBehindTheDataIsNotPlayed) {
+    const Bytes data = ramp(1500);
+    Bytes file = wav_file(1, 8, 22050, data);
+    for (char c : std::string("LIST")) file.push_back(static_cast<uint8_t>(c));
+    put(file, 600, 4);
+    file.insert(file.end(), 600, 0xEE);
+    load(file);
+    play_to_the_end();
+    EXPECT_EQ(played_samples(out_path), data);
+}
+
 // Each block sample is the high byte of the frame's last channel; 16-bit ones are signed.
 TEST_F(TransportTest, FormatsPlayTheSecondChannelsHighByte) {
     const int16_t right[] = {0, -32768, 32767, 0x1234, -1, 0x7F00, -0x100};

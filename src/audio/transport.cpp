@@ -132,6 +132,7 @@ void read_sample() {
     const uint32_t limit = (endoff - offset) / frame_bytes();
     if (rangedef && limit < Len) Len = limit;
     const uint32_t wanted = Len;
+    // The data chunk ends the sound: any chunk behind it is not played.
     Len = read_frames(f, std::min(wanted, frames_left()));
     std::fclose(f);
     if (Len < wanted) stop_at(0);
