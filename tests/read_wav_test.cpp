@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -92,10 +94,6 @@ Bytes samples16(const std::vector<int16_t>& values) {
     return b;
 }
 
-std::string temp_path(const std::string& name) {
-    return ::testing::TempDir() + name;
-}
-
 void write_file(const std::string& path, const Bytes& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
@@ -115,8 +113,15 @@ int console_y(int row) {
     return (row - 1) * console_cell_height + console_glyph_top;
 }
 
+// Each test works in a directory of its own, so that the names it loads are short and the
+// whole message fits on its console line.
 class ReadWavTest : public ::testing::Test {
   protected:
+    ReadWavTest() : home(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir.path(""));
+    }
+    ~ReadWavTest() override { std::filesystem::current_path(home); }
+
     void SetUp() override {
         machine_start_bare();
         arena_reset();
@@ -142,11 +147,13 @@ class ReadWavTest : public ::testing::Test {
     }
     void TearDown() override { closegraph(); }
 
+    const scratch_dir dir;
+    const std::filesystem::path home;
+
     // Writes the file and loads it.
     void load(const Bytes& bytes, const std::string& name = "load.wav") {
-        const std::string path = temp_path(name);
-        write_file(path, bytes);
-        std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", path.c_str());
+        write_file(name, bytes);
+        std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", name.c_str());
         fftscope::read_wav();
     }
 };
@@ -409,7 +416,7 @@ TEST_F(ReadWavTest, MissingFileAndEmptyName) {
     EXPECT_TRUE(fields() == before);
     EXPECT_EQ(std::memcmp(screen_before, framebuffer, sizeof framebuffer), 0);
 
-    const std::string path = temp_path("no/such.wav");
+    const std::string path = "no/such.wav";
     std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", path.c_str());
     fftscope::read_wav();
     EXPECT_TRUE(fields() == before);
@@ -462,10 +469,9 @@ class ReadWavSoxTest : public ReadWavTest {
         if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
     }
     void load_sox(const std::string& name, const std::string& options) {
-        const std::string path = temp_path(name);
-        const std::string command = "sox -n " + options + " '" + path + "' synth 0.5 sine 440";
+        const std::string command = "sox -n " + options + " " + name + " synth 0.5 sine 440";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", path.c_str());
+        std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", name.c_str());
         fftscope::read_wav();
     }
 };

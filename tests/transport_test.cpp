@@ -29,14 +29,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string temp_path(const std::string& name) {
-    return ::testing::TempDir() + name;
-}
-
-std::string test_name() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
 void put(Bytes& b, uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
 }
@@ -91,7 +83,7 @@ int console_y(int row) {
 class TransportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        out_path = temp_path(test_name() + std::to_string(++runs) + "-out.wav");
+        out_path = dir.path("out" + std::to_string(++runs) + ".wav");
         setenv("FFTSCOPE_AUDIO", "file", 1);
         setenv("FFTSCOPE_AUDIO_OUT", out_path.c_str(), 1);
         unsetenv("FFTSCOPE_AUDIO_IN");
@@ -121,7 +113,7 @@ class TransportTest : public ::testing::Test {
     }
 
     void load(const Bytes& file) {
-        const std::string path = temp_path(test_name() + ".wav");
+        const std::string path = dir.path("in" + std::to_string(runs) + ".wav");
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(file.data(), 1, file.size(), f);
@@ -141,6 +133,7 @@ class TransportTest : public ::testing::Test {
         }
     }
 
+    const scratch_dir dir;
     std::string out_path;
     int runs = 0; // each run of SetUp plays into a file of its own
 };
