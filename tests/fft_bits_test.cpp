@@ -1,0 +1,113 @@
+// The engine's exact bits: a hash of its outputs over many lengths and layouts, taken once
+// from the straightforward version of the passes. Rewriting a loop for speed must leave
+// every operation and its order alone, so the hash must not move. It holds for IEEE
+// doubles with SSE2 arithmetic (x86-64) and glibc's sin and cos; elsewhere a different
+// value says only that the platform rounds differently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "fft/fft_anal.h"
+#include "fft/fft_anal_internal.h"
+#include "fft/real_spectrum.h"
+
+namespace {
+
+// FNV-1a over the bit patterns of the values.
+class BitHash {
+  public:
+    void add(const std::vector<double>& values) {
+        for (const double v : values) {
+            uint64_t bits = std::bit_cast<uint64_t>(v);
+            for (int byte = 0; byte < 8; ++byte) {
+                h_ = (h_ ^ (bits & 0xFF)) * 0x100000001B3ull;
+                bits >>= 8;
+            }
+        }
+    }
+    uint64_t value() const { return h_; }
+
+  private:
+    uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+// Exact doubles in [-1, 1) from the generator's raw words, the same on every library.
+std::vector<double> exact_values(size_t count, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::vector<double> v(count);
+    for (double& x : v) x = static_cast<int32_t>(gen()) * 0x1p-31;
+    return v;
+}
+
+bool accepted(int32_t n) {
+    fftscope::fac_des(n);
+    const int32_t* first = fftscope::nfac;
+    const int32_t* last = fftscope::nfac + fftscope::m;
+    if (*std::max_element(first, last) > 23) return false;
+    int32_t product = 1;
+    for (int32_t j = fftscope::kt; j < fftscope::m - fftscope::kt; ++j)
+        product *= fftscope::nfac[j];
+    return fftscope::m - 2 * fftscope::kt < 2 || product <= 210;
+}
+
+void hash_transform(BitHash& h, int32_t ntot, int32_t n, int32_t nspan, int16_t isn) {
+    const auto count = static_cast<size_t>(ntot);
+    const auto seed = static_cast<uint32_t>(ntot + n + nspan);
+    if (isn == 2 || isn == -2) {
+        std::vector<double> mixed = exact_values(2 * count, seed);
+        fftscope::sing(mixed.data(), mixed.data() + 1, ntot, n, nspan, isn);
+        h.add(mixed);
+        return;
+    }
+    std::vector<double> a = exact_values(count, seed), b = exact_values(count, seed + 1);
+    fftscope::sing(a.data(), b.data(), ntot, n, nspan, isn);
+    h.add(a);
+    h.add(b);
+}
+
+TEST(FftBits, VectorsOfEveryAcceptedLengthUpTo3000) {
+    BitHash h;
+    for (int32_t n = 2; n <= 3000; ++n) {
+        if (!accepted(n)) continue;
+        for (const int16_t isn : {int16_t{-1}, int16_t{1}}) hash_transform(h, n, n, n, isn);
+    }
+    for (const int32_t n : {4096, 8192, 10080}) hash_transform(h, n, n, n, -1);
+    EXPECT_EQ(h.value(), 0x7ECA861DC6C169DDull) << std::hex << "hash 0x" << h.value();
+}
+
+// Interleaved storage and both dimensions of rows x cols arrays.
+TEST(FftBits, StridesAndArrays) {
+    struct Grid {
+        int32_t rows, cols;
+        int16_t isn;
+    };
+    const Grid grids[] = {{1, 8192, -2}, {1, 210, 2},  {1, 1000, -2}, {6, 10, -1},
+                          {16, 9, 1},    {8, 210, -1}, {30, 12, -2},  {64, 64, -1}};
+    BitHash h;
+    for (const Grid& g : grids) {
+        const int32_t ntot = g.rows * g.cols;
+        hash_transform(h, ntot, g.cols, g.cols, g.isn);
+        if (g.rows > 1) hash_transform(h, ntot, g.rows, ntot, g.isn);
+    }
+    EXPECT_EQ(h.value(), 0xD3E66B9DA2047F7Dull) << std::hex << "hash 0x" << h.value();
+}
+
+TEST(FftBits, RealSeparationBothWays) {
+    BitHash h;
+    for (const int32_t n : {2, 3, 7, 128, 1000, 1024, 8192}) {
+        for (const int16_t isn : {int16_t{-1}, int16_t{1}}) {
+            std::vector<double> a = exact_values(n + 1, static_cast<uint32_t>(n));
+            std::vector<double> b = exact_values(n + 1, static_cast<uint32_t>(n + 1));
+            fftscope::realtr(a.data(), b.data(), n, isn);
+            h.add(a);
+            h.add(b);
+        }
+    }
+    EXPECT_EQ(h.value(), 0x9AE6926378BB9552ull) << std::hex << "hash 0x" << h.value();
+}
+
+} // namespace
