@@ -129,8 +129,22 @@ Bytes pattern(size_t n) {
     return b;
 }
 
+// The program-wide values these tests change, put back for the tests that follow.
+struct SavedProgramState {
+    uint8_t wave = fftscope::wave;
+    uint16_t rate_hz = fftscope::nSamplesPerSec;
+    uint32_t dLen = fftscope::dLen, Len = fftscope::Len;
+    ~SavedProgramState() {
+        fftscope::wave = wave;
+        fftscope::nSamplesPerSec = rate_hz;
+        fftscope::dLen = dLen;
+        fftscope::Len = Len;
+    }
+};
+
 class FileAudio : public testing::Test {
   protected:
+    SavedProgramState saved;
     std::string in = temp_path("in.wav");
     std::string out = temp_path("out.wav");
 
@@ -436,9 +450,7 @@ void start_real_machine() {
 
 // In a child process: the machine on the sdl host plays a continuous tone block by block
 // while parec records the server's monitor.
-[[noreturn]] void play_blocks(const std::string& heard) {
-    constexpr int blocks = 30;
-    constexpr uint32_t block_len = 1024;
+[[noreturn]] void play_blocks(const std::string& heard, uint32_t block_len, int blocks) {
     const pid_t recorder = spawn({"sh", "-c",
                                   "exec parec -d nullsink.monitor --rate=22050 --channels=1 "
                                   "--format=u8 --latency-msec=10 --raw > '" +
@@ -469,7 +481,7 @@ void start_real_machine() {
         longest_quiet = std::max(longest_quiet, quiet);
     }
     const double length = last > first ? double(last - first + 1) : 0;
-    const double expected = blocks * block_len;
+    const double expected = double(blocks) * block_len;
     char why[160];
     std::snprintf(why, sizeof why, "tone %.0f samples of %.0f, longest quiet run %zu", length,
                   expected, longest_quiet);
@@ -491,7 +503,10 @@ TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
 TEST(SdlAudio, BlocksPlayedByTheCardArriveWithoutAGap) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     const std::string heard = temp_path("heard.raw");
-    EXPECT_EXIT(play_blocks(heard), testing::ExitedWithCode(0), "tone");
+    // Blocks shorter than the device's buffer as well as longer ones.
+    for (const auto& [block_len, blocks] : {std::pair{1024u, 30}, std::pair{256u, 100}})
+        EXPECT_EXIT(play_blocks(heard, block_len, blocks), testing::ExitedWithCode(0), "tone")
+            << block_len;
     std::remove(heard.c_str());
 }
 

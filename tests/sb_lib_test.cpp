@@ -68,8 +68,22 @@ Log writes_only() {
     return w;
 }
 
+// The program-wide values these tests change, put back for the tests that follow.
+struct SavedProgramState {
+    uint8_t wave = fftscope::wave;
+    uint16_t rate_hz = fftscope::nSamplesPerSec;
+    uint32_t dLen = fftscope::dLen, Len = fftscope::Len;
+    ~SavedProgramState() {
+        fftscope::wave = wave;
+        fftscope::nSamplesPerSec = rate_hz;
+        fftscope::dLen = dLen;
+        fftscope::Len = Len;
+    }
+};
+
 class SbLibBus : public testing::Test {
   protected:
+    SavedProgramState saved;
     void SetUp() override {
         machine_start_bare();
         arena_reset();

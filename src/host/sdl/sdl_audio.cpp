@@ -16,7 +16,7 @@ namespace {
 constexpr int device_rate_hz = 44100;
 constexpr SDL_AudioFormat device_format = AUDIO_S16SYS;
 constexpr uint32_t device_frame_bytes = 2;
-constexpr Uint16 device_buffer_frames = 512;
+constexpr Uint16 device_buffer_frames = 2048; // 46 ms: few wake-ups
 // What the capture callback keeps until the card asks for it: two of the longest blocks
 // the card records, at its slowest standard rate, and a little more.
 constexpr uint32_t capture_keep_seconds = 17;
@@ -155,8 +155,11 @@ void drop_captured(uint32_t n) {
 void capture_start(uint32_t rate_hz, uint32_t block_len) {
     if (!recording || !capture_stream_for(rate_hz)) return;
     drain_ring();
+    // The device delivers a buffer at a time: that much more is no sign of falling behind.
+    const uint32_t buffer = uint32_t(uint64_t(device_buffer_frames) * rate_hz / device_rate_hz);
+    const uint32_t keep = 2 * block_len + buffer;
     const uint32_t waiting = uint32_t(SDL_AudioStreamAvailable(from_device));
-    if (waiting > 2 * block_len) drop_captured(waiting - 2 * block_len);
+    if (waiting > keep) drop_captured(waiting - keep);
 }
 
 uint32_t capture(uint8_t* dst, uint32_t max) {
@@ -193,10 +196,13 @@ void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     queue(played, out);
 }
 
+// The device takes a buffer at a time from the queue: what lies beyond the next buffer.
 uint64_t play_queued_us() {
     if (!playback) return 0;
-    return uint64_t(SDL_GetQueuedAudioSize(playback)) * 1000000 /
-           (device_rate_hz * device_frame_bytes);
+    const uint64_t queued_us = uint64_t(SDL_GetQueuedAudioSize(playback)) * 1000000 /
+                               (device_rate_hz * device_frame_bytes);
+    const uint64_t buffer_us = uint64_t(device_buffer_frames) * 1000000 / device_rate_hz;
+    return queued_us > buffer_us ? queued_us - buffer_us : 0;
 }
 
 } // namespace
