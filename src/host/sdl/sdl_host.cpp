@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "host/headless/png_shot.h"
@@ -150,7 +151,7 @@ pc_modifiers pc_modifiers_of(Uint16 mod) {
 
 constexpr int scales[] = {2, 1};
 
-// The largest scale whose window fits the desktop, leaving room for the frame.
+// The largest scale whose window fits the desktop's usable area.
 int opening_scale() {
     SDL_Rect room;
     if (SDL_GetDisplayUsableBounds(0, &room) != 0) {
@@ -179,17 +180,24 @@ void update_scaling() {
         sdl_failed("SDL_RenderSetIntegerScale");
 }
 
-bool create_renderer() {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) {
-        sdl_failed("SDL_CreateRenderer (accelerated)");
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer) return sdl_failed("SDL_CreateRenderer (software)");
+bool set_up_renderer() {
     if (SDL_RenderSetLogicalSize(renderer, screen_width, screen_height) != 0)
         return sdl_failed("SDL_RenderSetLogicalSize");
     update_scaling();
     return true;
+}
+
+// Without a graphics driver (a dummy display, say) the software renderer does the job:
+// only when both fail is that worth a message.
+bool create_renderer() {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer) return set_up_renderer();
+    const std::string accelerated_error = SDL_GetError();
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer) return set_up_renderer();
+    std::fprintf(stderr, "fftscope: SDL_CreateRenderer failed: %s (accelerated), %s (software)\n",
+                 accelerated_error.c_str(), SDL_GetError());
+    return false;
 }
 
 // A frame that cannot be shown is told once; the program goes on regardless.
