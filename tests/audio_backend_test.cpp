@@ -264,17 +264,18 @@ TEST_F(FileAudio, AnInputItCannotReadIsSilenceWithOneLine) {
     struct {
         const char* name;
         const char* contents; // nullptr: no file
+        size_t size;
         const char* says;
     } const cases[] = {
-        {"missing", nullptr, "cannot be opened"},
-        {"not RIFF", "RIFX....WAVEfmt ", "is not a RIFF WAVE file"},
-        {"no chunks", "RIFF\x04\0\0\0WAVE", "has no fmt chunk"},
+        {"missing", nullptr, 0, "cannot be opened"},
+        {"not RIFF", "RIFX....WAVEfmt ", 16, "is not a RIFF WAVE file"},
+        {"no chunks", "RIFF\x04\0\0\0WAVE", 12, "has no fmt chunk"},
     };
     for (const auto& c : cases) {
         std::remove(in.c_str());
         if (c.contents) {
             FILE* f = std::fopen(in.c_str(), "wb");
-            std::fwrite(c.contents, 1, 16, f);
+            std::fwrite(c.contents, 1, c.size, f);
             std::fclose(f);
         }
         testing::internal::CaptureStderr();
