@@ -90,13 +90,18 @@ void hold_idle_loop() {
 
 // The mouse alone paces a loop only when two intervals between its polls in a row saw no
 // wait and no keyboard poll: the main loop reads the mouse twice a pass.
-bool mouse_loop_idle() {
-    const bool idle =
-        waits == waits_at_mouse_poll && keyboard_polls == keyboard_polls_at_mouse_poll;
-    idle_mouse_intervals = idle ? idle_mouse_intervals + 1 : 0;
+struct mouse_interval {
+    bool mouse_only; // no keyboard poll since the mouse's last poll: a loop on the mouse alone
+    bool idle;       // and no wait either, twice in a row
+};
+
+mouse_interval since_last_mouse_poll() {
+    const bool mouse_only = keyboard_polls == keyboard_polls_at_mouse_poll;
+    idle_mouse_intervals =
+        mouse_only && waits == waits_at_mouse_poll ? idle_mouse_intervals + 1 : 0;
     waits_at_mouse_poll = waits;
     keyboard_polls_at_mouse_poll = keyboard_polls;
-    return idle_mouse_intervals >= 2;
+    return {mouse_only, idle_mouse_intervals >= 2};
 }
 
 bool keyboard_loop_idle() {
@@ -144,12 +149,20 @@ void machine_sleep_us(uint64_t us) {
     machine_sleep_until_us(machine_now_us() + us);
 }
 
+// The screen is shown at the polls where the program has finished a drawing: not at the
+// mouse read a plot makes between erasing its old trace and drawing the new one, which
+// would show the erased trace for a frame.
 void machine_poll(poll_source source) {
     pump();
-    present_if_due();
-    const bool idle = source == poll_source::keyboard ? keyboard_loop_idle()
-                      : source == poll_source::mouse  ? mouse_loop_idle()
-                                                      : false;
+    bool idle = false;
+    if (source == poll_source::mouse) {
+        const mouse_interval interval = since_last_mouse_poll();
+        if (interval.mouse_only) present_if_due();
+        idle = interval.idle;
+    } else {
+        present_if_due();
+        idle = source == poll_source::keyboard && keyboard_loop_idle();
+    }
     if (idle) hold_idle_loop();
 }
 
