@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the analyser in a real window on a private Xvfb display, checks that the window
-# opens, closes it as a window manager would and expects exit status 0. Then measures the
-# CPU of a still screen for 10 s.
+# opens, closes it as a window manager would and expects exit status 0. On the way it
+# measures the CPU of a still screen (a file loaded, not playing) for 10 s.
 # usage: tools/ci-window.sh BUILD-DIR
 set -euo pipefail
 build=$1
@@ -13,24 +13,25 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=$display
 until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
 
-run_and_close() { # seconds to keep the window open
-  FFTSCOPE_AUDIO=null "$build/fftscope" "$build/demo.wav" &
-  local app=$!
-  local win
-  win=$(timeout 20 xdotool search --sync --name '^fftscope$' | head -n 1)
-  [ -n "$win" ] || { echo "no window appeared"; kill $app; return 1; }
-  sleep "$1"
-  "$build/xclose" "$win"
-  local status=0
-  wait $app || status=$?
-  [ $status -eq 0 ] || { echo "fftscope ended with status $status"; return 1; }
-}
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # user + system, in clock ticks
 
-run_and_close 1
+FFTSCOPE_AUDIO=null /usr/bin/time -f "%U %S %e" -o "$work/time" \
+  "$build/fftscope" "$build/demo.wav" &
+timer=$!
+win=$(timeout 20 xdotool search --sync --name '^fftscope$' | head -n 1)
+[ -n "$win" ] || { echo "no window appeared"; exit 1; }
+app=$(pgrep -P $timer fftscope)
+sleep 1
+before=$(ticks "$app")
+sleep 10
+after=$(ticks "$app")
+"$build/xclose" "$win"
+status=0
+wait $timer || status=$?
+[ $status -eq 0 ] || { echo "fftscope ended with status $status"; exit 1; }
 echo "window opened and closed cleanly"
 
-# A stopped program: the file is loaded, not playing.
-/usr/bin/time -f "%U %S %e" -o "$work/cpu" bash -c "$(declare -f run_and_close); build=$build run_and_close 10"
-read -r user sys elapsed <"$work/cpu"
-awk -v u="$user" -v s="$sys" -v e="$elapsed" \
-  'BEGIN { printf "still screen: %.2f s CPU over %.1f s (%.2f%% of one core)\n", u + s, e, 100 * (u + s) / e }' 
+read -r user sys elapsed <"$work/time"
+awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v u="$user" -v s="$sys" -v e="$elapsed" 'BEGIN {
+  printf "still screen: %.2f s CPU in 10 s (%.2f%% of one core); whole run %.2f s CPU over %.1f s\n",
+         t / hz, 10 * t / hz, u + s, e }'
