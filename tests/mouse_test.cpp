@@ -202,13 +202,26 @@ TEST_F(MouseTest, NewLimitsPullThePositionIn) {
 TEST_F(MouseTest, PositionReadsButtonsHeldAndCountsReads) {
     start_mouse();
     const uint32_t reads = mouse_driver_reads();
-    const uint16_t masks[] = {1, 3, 2, 4, 0};
-    for (uint16_t mask : masks) {
-        mouse_host_buttons(mask);
-        EXPECT_EQ(fs::msm_getpos(), mask);
-        EXPECT_EQ(fs::msm_butpress, mask);
+    // Each step: the host's buttons now (or -1 for no change), then what a read reports.
+    const struct {
+        int host;
+        int16_t read;
+    } steps[] = {
+        {1, 1},  {-1, 1}, {-1, 1}, {0, 0},         // a press held over three reads
+        {1, -1}, {0, -1},                          // a click between two reads...
+        {-1, 1}, {-1, 1}, {-1, 0},                 // ...shows in the next two
+        {3, 3},  {2, 3},  {-1, 2}, {4, 4}, {0, 4}, // a press keeps showing for its two reads
+        {-1, 0},
+    };
+    uint32_t expected_reads = reads;
+    for (const auto& step : steps) {
+        if (step.host >= 0) mouse_host_buttons(static_cast<uint16_t>(step.host));
+        if (step.read < 0) continue;
+        EXPECT_EQ(fs::msm_getpos(), step.read) << "read " << expected_reads - reads + 1;
+        EXPECT_EQ(fs::msm_butpress, step.read);
+        ++expected_reads;
     }
-    EXPECT_EQ(mouse_driver_reads(), reads + 5);
+    EXPECT_EQ(mouse_driver_reads(), expected_reads);
 }
 
 TEST_F(MouseTest, PressAndReleaseCountsPerButton) {

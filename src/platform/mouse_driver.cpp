@@ -52,6 +52,18 @@ struct driver_state {
 
 driver_state state;
 uint16_t held = 0;
+// A press shows in the held buttons for at least two reads, however short the click: the
+// program reads the mouse twice a pass and acts on the second read, and a desktop click or
+// tap can come and go while it is busy with a block of audio.
+constexpr int reads_a_press_shows = 2;
+uint16_t pressed_lately = 0;
+int reads_left_for_press = 0;
+
+uint16_t buttons_read() {
+    const uint16_t shown = held | pressed_lately;
+    if (reads_left_for_press > 0 && --reads_left_for_press == 0) pressed_lately = 0;
+    return shown;
+}
 bool host_reported = false;
 int host_x = 0, host_y = 0;
 uint32_t reads = 0;
@@ -146,7 +158,7 @@ void mouse_interrupt_handler(REGS* regs, SREGS* sregs) {
         // The host's events come first; the read counts only once the program has them.
         machine_poll(poll_source::mouse);
         ++reads;
-        regs->x.bx = held;
+        regs->x.bx = buttons_read();
         regs->x.cx = static_cast<uint16_t>(state.x);
         regs->x.dx = static_cast<uint16_t>(state.y);
         break;
@@ -175,7 +187,8 @@ void mouse_interrupt_handler(REGS* regs, SREGS* sregs) {
 
 // A fresh driver: the host's cursor is told it is hidden whatever it showed before.
 void mouse_driver_install() {
-    held = 0;
+    held = pressed_lately = 0;
+    reads_left_for_press = 0;
     host_reported = false;
     reads = 0;
     state.show_level = -1;
@@ -203,6 +216,10 @@ void mouse_host_buttons(uint16_t mask) {
     for (uint16_t b = 0; b < button_count; ++b) {
         const uint16_t bit = static_cast<uint16_t>(1u << b);
         if (!(changed & bit)) continue;
+        if (mask & bit) {
+            pressed_lately |= bit;
+            reads_left_for_press = reads_a_press_shows;
+        }
         button_events& e = (mask & bit) ? state.presses[b] : state.releases[b];
         ++e.count;
         e.x = state.x;

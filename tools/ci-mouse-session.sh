@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A user's session in the real window, driven with xdotool on a private Xvfb display: the
+# settings buttons, keys (Ctrl+Right, the keypad with Num Lock), the statistics, play, stop,
+# a range dragged in the waveform, bars or line, and the quit button. Then the screenshot
+# the program leaves is read back.
+# usage: tools/ci-mouse-session.sh BUILD-DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+display=:$((80 + RANDOM % 9))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; cp "$work/shot.png" /tmp/session.png 2>/dev/null || true; rm -rf "$work"' EXIT
+export DISPLAY=$display
+until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+
+# Quiet for 4 s, then loud: the range drawn behind the quiet part's envelope shows.
+sox -n -r 22050 -b 16 -c 1 "$work/quiet.wav" synth 4 sine 440 vol 0.05 : synth 1 sine 880
+FFTSCOPE_AUDIO=null FFTSCOPE_SHOT="$work/shot.png" "$build/fftscope" "$work/quiet.wav" &
+app=$!
+win=$(timeout 20 xdotool search --sync --name '^fftscope$' | head -n 1)
+[ -n "$win" ] || { echo "no window appeared"; exit 1; }
+sleep 0.5
+
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.4; }
+click 225 422                                         # end frequency up
+xdotool keydown ctrl key 114 keyup ctrl; sleep 0.3    # Ctrl+Right: start frequency up
+xdotool key 77 key 80 key 77; sleep 0.3               # Num Lock, keypad 8, Num Lock
+xdotool key s; sleep 0.5                              # the statistics
+click 160 453; sleep 1                                # play
+click 79 453                                          # stop
+xdotool mousemove --window "$win" 400 460 mousedown 1 sleep 0.2 \
+        mousemove --window "$win" 450 460 sleep 0.2 mousemove --window "$win" 500 460 \
+        sleep 0.2 mouseup 1
+sleep 0.4
+click 241 453                                         # bars or line
+xdotool mousemove --window "$win" 17 453 mousedown 1 sleep 0.3 \
+        mousemove --window "$win" 300 300 mouseup 1   # quit, released elsewhere
+status=0
+timeout 10 tail --pid=$app -f /dev/null || { echo "still running after quit"; kill $app; exit 1; }
+wait $app || status=$?
+[ $status -eq 0 ] || { echo "fftscope ended with status $status"; exit 1; }
+
+failed=0
+expect() { # x y text
+  local got
+  got=$("$build/screentext" "$work/shot.png" "$1" "$2" "${#3}")
+  if [ "$got" == "$3" ]; then echo "  ok: '$3'"; else echo "  at ($1, $2): expected '$3', got '$got'"; failed=1; fi
+}
+expect 20 402 "Start Frequency:    50Hz"
+expect 20 425 "End Frequency:    3249Hz"
+expect 460 425 "Amplitude:  2.879"
+expect 20 282 "   Range  (hz)"
+# The dragged range is drawn magenta (5) behind the envelope.
+magenta=$(convert "$work/shot.png" -crop 1x1+450+446 -depth 8 txt:- | grep -c '#AA00AA' || true)
+if [ "$magenta" -eq 1 ]; then echo "  ok: range selected"; else echo "  no range at (450, 446)"; failed=1; fi
+[ $failed -eq 0 ] && echo "mouse session in the window: as expected"
+exit $failed
