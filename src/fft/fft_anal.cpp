@@ -138,69 +138,110 @@ static void radix_2(double* a, double* b) {
     kk = pos;
 }
 
+// The radix-4 pass takes its groups in runs of this many consecutive rotation factors, so
+// that each sweep through the data fills whole cache lines: one group per factor would
+// revisit every line once per factor, and at spans of 4 KiB those lines evict each other.
+constexpr int32_t run = 8;
+
+// The factors of a run of groups: the first, its square and its cube.
+struct Turns {
+    double c1[run], s1[run], c2[run], s2[run], c3[run], s3[run];
+};
+
+// Records count factors from (c, s) on and steps the recurrence past them.
+static inline void next_turns(Turns& t, int32_t count, double& c, double& s, double dcos,
+                              double dsin) {
+    // Locals: stores into t could otherwise alias c and s and lengthen the chain.
+    double c1 = c, s1 = s;
+    for (int32_t r = 0; r < count; ++r) {
+        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
+        t.c1[r] = c1;
+        t.s1[r] = s1;
+        t.c2[r] = c2;
+        t.s2[r] = s2;
+        t.c3[r] = c2 * c1 - s2 * s1;
+        t.s3[r] = c2 * s1 + s2 * c1;
+        rotate_step(c1, s1, dcos, dsin);
+    }
+    c = c1;
+    s = s1;
+}
+
+// One butterfly of factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span.
+template <bool forward>
+static inline void butterfly_4(double* __restrict a, double* __restrict b, int32_t k0, int32_t span,
+                               const Turns& t, int32_t r) {
+    const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span;
+    const double a0 = a[k0], a1 = a[k1], a2 = a[k2], a3 = a[k3];
+    const double b0 = b[k0], b1 = b[k1], b2 = b[k2], b3 = b[k3];
+    double akp = a0 + a2, akm = a0 - a2;
+    const double ajs = a1 + a3, ajm = a1 - a3;
+    double bkp = b0 + b2, bkm = b0 - b2;
+    const double bjs = b1 + b3, bjm = b1 - b3;
+    a[k0] = akp + ajs;
+    b[k0] = bkp + bjs;
+    const double ajp = akp - ajs, bjp = bkp - bjs;
+    // Multiplication by -i (forward) or +i.
+    if (forward) {
+        akp = akm + bjm;
+        akm = akm - bjm;
+        bkp = bkm - ajm;
+        bkm = bkm + ajm;
+    } else {
+        akp = akm - bjm;
+        akm = akm + bjm;
+        bkp = bkm + ajm;
+        bkm = bkm - ajm;
+    }
+    const double s1 = t.s1[r];
+    if (s1 == 0.0) {
+        a[k1] = akp;
+        b[k1] = bkp;
+        a[k2] = ajp;
+        b[k2] = bjp;
+        a[k3] = akm;
+        b[k3] = bkm;
+        return;
+    }
+    const double c1 = t.c1[r], c2 = t.c2[r], s2 = t.s2[r], c3 = t.c3[r], s3 = t.s3[r];
+    a[k1] = akp * c1 - bkp * s1;
+    b[k1] = akp * s1 + bkp * c1;
+    a[k2] = ajp * c2 - bjp * s2;
+    b[k2] = ajp * s2 + bjp * c2;
+    a[k3] = akm * c3 - bkm * s3;
+    b[k3] = akm * s3 + bkm * c3;
+}
+
 // Factor 4. The second and third rotation factors are the square and cube of the first.
-static void radix_4(int16_t isn, double* a, double* b) {
-    const int32_t span = kspan / 4;
-    const int32_t step = jc, last = nt, stride = inc;
+// Each run's factors are worked out while the run before it is swept, so that the
+// recurrence, a chain with a division in every step, overlaps the butterflies.
+template <bool forward> static void radix_4(double* __restrict a, double* __restrict b) {
+    const int32_t kspnn = kspan, span = kspan / 4;
+    const int32_t step = jc, stride = inc;
     const double dcos = cd, dsin = sd;
-    const bool forward = isn < 0;
-    int32_t pos = kk;
-    double c2 = 0.0, s2 = 0.0, c3 = 0.0, s3 = 0.0;
+    // Within one start the groups sharing a factor lie kspnn apart, the factors step apart.
+    const int32_t turns = span / step, groups = nt / kspnn;
+    // A single group per factor already sweeps the lines in order; there the short
+    // chain of one factor at a time overlaps best.
+    const int32_t len = groups > 1 ? run : 1;
     kspan = span;
-    do {
+    Turns t[2];
+    for (int32_t start = kk - 1; start < step; start += stride) {
         double c1 = 1.0, s1 = 0.0;
-        do {
-            do {
-                const int32_t k1 = pos + span, k2 = k1 + span, k3 = k2 + span;
-                const double a0 = a[pos - 1], a1 = a[k1 - 1], a2 = a[k2 - 1], a3 = a[k3 - 1];
-                const double b0 = b[pos - 1], b1 = b[k1 - 1], b2 = b[k2 - 1], b3 = b[k3 - 1];
-                double akp = a0 + a2, akm = a0 - a2;
-                const double ajs = a1 + a3, ajm = a1 - a3;
-                double bkp = b0 + b2, bkm = b0 - b2;
-                const double bjs = b1 + b3, bjm = b1 - b3;
-                a[pos - 1] = akp + ajs;
-                b[pos - 1] = bkp + bjs;
-                const double ajp = akp - ajs, bjp = bkp - bjs;
-                // Multiplication by -i (forward) or +i.
-                if (forward) {
-                    akp = akm + bjm;
-                    akm = akm - bjm;
-                    bkp = bkm - ajm;
-                    bkm = bkm + ajm;
-                } else {
-                    akp = akm - bjm;
-                    akm = akm + bjm;
-                    bkp = bkm + ajm;
-                    bkm = bkm - ajm;
-                }
-                if (s1 == 0.0) {
-                    a[k1 - 1] = akp;
-                    b[k1 - 1] = bkp;
-                    a[k2 - 1] = ajp;
-                    b[k2 - 1] = bjp;
-                    a[k3 - 1] = akm;
-                    b[k3 - 1] = bkm;
-                } else {
-                    a[k1 - 1] = akp * c1 - bkp * s1;
-                    b[k1 - 1] = akp * s1 + bkp * c1;
-                    a[k2 - 1] = ajp * c2 - bjp * s2;
-                    b[k2 - 1] = ajp * s2 + bjp * c2;
-                    a[k3 - 1] = akm * c3 - bkm * s3;
-                    b[k3 - 1] = akm * s3 + bkm * c3;
-                }
-                pos = k3 + span;
-            } while (pos <= last);
-            rotate_step(c1, s1, dcos, dsin);
-            c2 = c1 * c1 - s1 * s1;
-            s2 = 2.0 * c1 * s1;
-            c3 = c2 * c1 - s2 * s1;
-            s3 = c2 * s1 + s2 * c1;
-            pos = pos - last + step;
-        } while (pos <= span);
-        pos = pos - span + stride;
-    } while (pos <= step);
+        int32_t count = std::min(len, turns);
+        next_turns(t[0], count, c1, s1, dcos, dsin);
+        for (int32_t first = 0, cur = 0; first < turns; first += len, cur ^= 1) {
+            const int32_t here = count;
+            count = std::min(len, turns - first - len);
+            if (count > 0) next_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
+            for (int32_t g = 0; g < groups; ++g) {
+                const int32_t base = start + first * step + g * kspnn;
+                for (int32_t r = 0; r < here; ++r)
+                    butterfly_4<forward>(a, b, base + r * step, span, t[cur], r);
+            }
+        }
+    }
     if (span == step) flag = 1;
-    kk = pos;
 }
 
 static void radix_3(double* a, double* b) {
@@ -618,7 +659,11 @@ void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t 
         if (nfac[i - 1] == 2) {
             radix_2(a, b);
         } else if (nfac[i - 1] == 4) {
-            radix_4(isn, a, b);
+            if (isn < 0) {
+                radix_4<true>(a, b);
+            } else {
+                radix_4<false>(a, b);
+            }
         } else {
             fac_imp(a, b);
         }
