@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -58,7 +59,8 @@ void SDLCALL on_capture(void*, Uint8* stream, int len) {
     }
 }
 
-SDL_AudioDeviceID open_device(bool capture) {
+// Opens the default device of one side; on failure keeps SDL's reason in *why.
+SDL_AudioDeviceID open_device(bool capture, std::string* why) {
     SDL_AudioSpec want{};
     want.freq = device_rate_hz;
     want.format = device_format;
@@ -68,9 +70,7 @@ SDL_AudioDeviceID open_device(bool capture) {
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, capture, &want, &have, 0);
     if (!dev) {
-        std::fprintf(stderr, "fftscope: no audio %s (SDL_OpenAudioDevice: %s); the card %s\n",
-                     capture ? "input" : "output", SDL_GetError(),
-                     capture ? "records silence" : "plays into silence");
+        *why = SDL_GetError();
         return 0;
     }
     SDL_PauseAudioDevice(dev, 0);
@@ -97,12 +97,26 @@ bool open_sdl() {
     }
     ring.assign(ring_bytes, 0);
     ring_start = ring_fill = 0;
-    playback = open_device(false);
-    recording = open_device(true);
-    if (playback || recording) return true;
-    std::fprintf(stderr, "fftscope: no audio device at all\n");
-    close_sdl();
-    return false;
+    std::string playback_why, recording_why;
+    playback = open_device(false, &playback_why);
+    recording = open_device(true, &recording_why);
+    if (!playback && !recording) {
+        std::fprintf(stderr, "fftscope: no audio device at all (SDL_OpenAudioDevice: %s)\n",
+                     playback_why.c_str());
+        close_sdl();
+        return false;
+    }
+    if (!playback)
+        std::fprintf(
+            stderr,
+            "fftscope: no audio output (SDL_OpenAudioDevice: %s); the card plays into silence\n",
+            playback_why.c_str());
+    if (!recording)
+        std::fprintf(
+            stderr,
+            "fftscope: no audio input (SDL_OpenAudioDevice: %s); the card records silence\n",
+            recording_why.c_str());
+    return true;
 }
 
 // A live device keeps its own pace only where the machine's clock is real.
