@@ -13,6 +13,7 @@
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
 #include "pointer/msm.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ constexpr uint8_t black = 0, light_grey = 7, dark_grey = 8, light_green = 10, gr
 class Buttons : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine_start_bare();
-        arena_reset();
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
+        reset_machine();
         fs::mouse = 0;
         fs::wave = 0;
         fs::fill_butn();

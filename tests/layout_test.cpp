@@ -8,6 +8,7 @@
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ struct pixel_case {
 class LayoutTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine_start_bare();
-        arena_reset();
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
+        reset_machine();
         fftscope::mouse = 0;
     }
 

@@ -22,6 +22,7 @@
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
 #include "stats/band_stats.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ class PlotTest : public ::testing::Test {
     PlotTest() : saved_real_(fftscope::real), saved_imag_(fftscope::imag) {}
 
     void SetUp() override {
-        machine_start_bare();
-        arena_reset();
-        kbd_reset();
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
+        reset_machine();
         mouse_driver_remove();
         fftscope::mouse = 0;
         fftscope::msm_xpos = fftscope::msm_ypos = fftscope::msm_butpress = 0;

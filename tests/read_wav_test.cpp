@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "support/machine_fixture.h"
 #include "support/run_program.h"
 
 namespace {
@@ -123,10 +124,7 @@ class ReadWavTest : public ::testing::Test {
     ~ReadWavTest() override { std::filesystem::current_path(home); }
 
     void SetUp() override {
-        machine_start_bare();
-        arena_reset();
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
+        reset_machine();
         using namespace fftscope;
         numdata = 0;
         Foffset = 0;

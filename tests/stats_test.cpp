@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "stats/band_stats.h"
 #include "stats/stats_table.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ class StatsTest : public ::testing::Test {
     StatsTest() : saved_real_(fftscope::real) {}
 
     void SetUp() override {
-        machine_start_bare();
-        arena_reset();
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
+        reset_machine();
         fftscope::mouse = 0;
         start_up_settings();
         fftscope::stats = 1;

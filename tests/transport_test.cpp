@@ -23,6 +23,7 @@
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "pointer/msm.h"
+#include "support/machine_fixture.h"
 #include "support/run_program.h"
 
 namespace {
@@ -87,11 +88,7 @@ class TransportTest : public ::testing::Test {
         setenv("FFTSCOPE_AUDIO", "file", 1);
         setenv("FFTSCOPE_AUDIO_OUT", out_path.c_str(), 1);
         unsetenv("FFTSCOPE_AUDIO_IN");
-        machine_start_bare();
-        arena_reset();
-        ports_reset();
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
+        reset_machine();
         sound_card_install();
         using namespace fftscope;
         sbmalloc();

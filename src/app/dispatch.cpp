@@ -90,13 +90,7 @@ void run_key(uint8_t scan) {
 
 void toggle_file() {
     if (wave == 0) {
-        read_wav();
-        if (wave == 1) {
-            draw_wav();
-            draw_buttons();
-            play = 0;
-            pause = 0;
-        }
+        load_file();
     } else {
         wave = 0;
         rangedef = 0;

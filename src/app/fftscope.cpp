@@ -119,15 +119,16 @@ void initalise() {
     sbinit();
 
     wave = 0;
-    if (fname[0] != '\0') {
-        read_wav();
-        if (wave == 1) {
-            draw_wav();
-            draw_buttons();
-            play = 0;
-            pause = 0;
-        }
-    }
+    if (fname[0] != '\0') load_file();
+}
+
+void load_file() {
+    read_wav();
+    if (wave != 1) return;
+    draw_wav();
+    draw_buttons();
+    play = 0;
+    pause = 0;
 }
 
 void quit() {
