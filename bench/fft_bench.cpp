@@ -16,6 +16,7 @@
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_spectrum.h"
+#include "platform/arena.h"
 
 namespace {
 
@@ -67,6 +68,26 @@ void fft_sing(benchmark::State& state) {
     }
 }
 BENCHMARK(fft_sing)->Apply(program_and_mixed_lengths);
+
+// The arrays the program transforms: two far blocks of spectrum_elements doubles, one
+// after the other, as start-up allocates them. Their distance decides which cache sets
+// the two arrays share, so this is the figure the program sees.
+void fft_sing_program(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    SplitData d(static_cast<size_t>(n));
+    arena_reset();
+    auto* re = static_cast<double*>(farcalloc(fftscope::spectrum_elements, sizeof(double)));
+    auto* im = static_cast<double*>(farcalloc(fftscope::spectrum_elements, sizeof(double)));
+    for (auto _ : state) {
+        std::memcpy(re, d.re0.data(), static_cast<size_t>(n) * sizeof(double));
+        std::memcpy(im, d.im0.data(), static_cast<size_t>(n) * sizeof(double));
+        fftscope::sing(re, im, n, n, n, -1);
+        benchmark::ClobberMemory();
+    }
+    farfree(im);
+    farfree(re);
+}
+BENCHMARK(fft_sing_program)->Apply(program_lengths);
 
 void fftw_split(benchmark::State& state, unsigned flags) {
     const auto n = static_cast<int>(state.range(0));

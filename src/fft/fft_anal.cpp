@@ -442,9 +442,9 @@ static void fac_imp(double* a, double* b) {
     rotate_groups(a, b, kspnn);
 }
 
-static void exchange(double* a, double* b, int32_t p, int32_t q) {
-    std::swap(a[p - 1], a[q - 1]);
-    std::swap(b[p - 1], b[q - 1]);
+static void exchange(double* __restrict a, double* __restrict b, int32_t p, int32_t q) {
+    std::swap(a[p], a[q]);
+    std::swap(b[p], b[q]);
 }
 
 // Digit reversal of the square factors: kk counts up, k2 is its digit-reversed partner,
@@ -462,32 +462,33 @@ static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32
         --k;
     } while (j < k);
     k3 = np[k];
-    kspan = np[1];
-    kk = jc + 1;
-    int32_t k2 = kspan + 1;
+    const int32_t span = np[1], step = jc, stride = inc, top = ks, last = nt;
+    kspan = span;
+    int32_t pos = step + 1;
+    int32_t k2 = span + 1;
     j = 1;
     bool exchanging = true;
     for (;;) {
         if (exchanging && n == ntot) {
             do {
-                exchange(a, b, kk, k2);
-                kk += inc;
-                k2 += kspan;
-            } while (k2 < ks);
+                exchange(a, b, pos - 1, k2 - 1);
+                pos += stride;
+                k2 += span;
+            } while (k2 < top);
         } else if (exchanging) {
             for (;;) {
-                const int32_t end = kk + jc;
+                const int32_t end = pos + step;
                 do {
-                    exchange(a, b, kk, k2);
-                    kk += inc;
-                    k2 += inc;
-                } while (kk < end);
-                kk = kk + ks - jc;
-                k2 = k2 + ks - jc;
-                if (kk < nt) continue;
-                k2 = k2 - nt + kspan;
-                kk = kk - nt + jc;
-                if (k2 >= ks) break;
+                    exchange(a, b, pos - 1, k2 - 1);
+                    pos += stride;
+                    k2 += stride;
+                } while (pos < end);
+                pos = pos + top - step;
+                k2 = k2 + top - step;
+                if (pos < last) continue;
+                k2 = k2 - last + span;
+                pos = pos - last + step;
+                if (k2 >= top) break;
             }
         }
         // Carry in the reversed counter: its highest digit comes first.
@@ -499,14 +500,15 @@ static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32
         j = 1;
         // Along a single dimension jc equals inc.
         for (;;) {
-            if (kk < k2) {
+            if (pos < k2) {
                 exchanging = true;
                 break;
             }
-            kk += jc;
-            k2 += kspan;
-            if (k2 < ks) continue;
-            if (kk >= ks) {
+            pos += step;
+            k2 += span;
+            if (k2 < top) continue;
+            if (pos >= top) {
+                kk = pos;
                 jc = k3;
                 return;
             }
