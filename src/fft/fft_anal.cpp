@@ -221,18 +221,15 @@ template <bool forward> static void radix_4(double* __restrict a, double* __rest
     const double dcos = cd, dsin = sd;
     // Within one start the groups sharing a factor lie kspnn apart, the factors step apart.
     const int32_t turns = span / step, groups = nt / kspnn;
-    // A single group per factor already sweeps the lines in order; there the short
-    // chain of one factor at a time overlaps best.
-    const int32_t len = groups > 1 ? run : 1;
     kspan = span;
     Turns t[2];
     for (int32_t start = kk - 1; start < step; start += stride) {
         double c1 = 1.0, s1 = 0.0;
-        int32_t count = std::min(len, turns);
+        int32_t count = std::min(run, turns);
         next_turns(t[0], count, c1, s1, dcos, dsin);
-        for (int32_t first = 0, cur = 0; first < turns; first += len, cur ^= 1) {
+        for (int32_t first = 0, cur = 0; first < turns; first += run, cur ^= 1) {
             const int32_t here = count;
-            count = std::min(len, turns - first - len);
+            count = std::min(run, turns - first - run);
             if (count > 0) next_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
             for (int32_t g = 0; g < groups; ++g) {
                 const int32_t base = start + first * step + g * kspnn;
