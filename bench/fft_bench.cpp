@@ -70,13 +70,16 @@ void fft_sing(benchmark::State& state) {
 BENCHMARK(fft_sing)->Apply(program_and_mixed_lengths);
 
 // The arrays the program transforms: two far blocks of spectrum_elements doubles, one
-// after the other, as start-up allocates them. Their distance decides which cache sets
-// the two arrays share, so this is the figure the program sees.
-void fft_sing_program(benchmark::State& state) {
+// after the other, as start-up allocates them; and the same with a block of gap_bytes
+// between them. Their distance decides which cache sets the two arrays share and whether
+// a load meets a store at the same offset in a 4 KiB page, so it is the caller's layout,
+// not the transform, that these two compare.
+void sing_on_far_blocks(benchmark::State& state, uint32_t gap_bytes) {
     const auto n = static_cast<int32_t>(state.range(0));
     SplitData d(static_cast<size_t>(n));
     arena_reset();
     auto* re = static_cast<double*>(farcalloc(fftscope::spectrum_elements, sizeof(double)));
+    void* gap = gap_bytes ? farmalloc(gap_bytes) : nullptr;
     auto* im = static_cast<double*>(farcalloc(fftscope::spectrum_elements, sizeof(double)));
     for (auto _ : state) {
         std::memcpy(re, d.re0.data(), static_cast<size_t>(n) * sizeof(double));
@@ -85,9 +88,18 @@ void fft_sing_program(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     farfree(im);
+    farfree(gap);
     farfree(re);
 }
+void fft_sing_program(benchmark::State& state) {
+    sing_on_far_blocks(state, 0);
+}
 BENCHMARK(fft_sing_program)->Apply(program_lengths);
+// 2 KiB and a line: the blocks then sit half a page apart.
+void fft_sing_program_apart(benchmark::State& state) {
+    sing_on_far_blocks(state, 2048 + 64 - 16);
+}
+BENCHMARK(fft_sing_program_apart)->Apply(program_lengths);
 
 void fftw_split(benchmark::State& state, unsigned flags) {
     const auto n = static_cast<int>(state.range(0));
