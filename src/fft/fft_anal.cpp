@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fft/fft_anal_internal.h"
 
@@ -168,9 +169,12 @@ static inline void next_turns(Turns& t, int32_t count, double& c, double& s, dou
 }
 
 // One butterfly of factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span.
+// Forced inline: the compiler's cost model keeps it out of line once it has three callers,
+// and a call per butterfly costs more than the butterfly.
 template <bool forward>
-static inline void butterfly_4(double* __restrict a, double* __restrict b, int32_t k0, int32_t span,
-                               const Turns& t, int32_t r) {
+[[gnu::always_inline]] static inline void butterfly_4(double* __restrict a, double* __restrict b,
+                                                      int32_t k0, int32_t span, const Turns& t,
+                                                      int32_t r) {
     const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span;
     const double a0 = a[k0], a1 = a[k1], a2 = a[k2], a3 = a[k3];
     const double b0 = b[k0], b1 = b[k1], b2 = b[k2], b3 = b[k3];
@@ -212,6 +216,72 @@ static inline void butterfly_4(double* __restrict a, double* __restrict b, int32
     b[k3] = akm * s3 + bkm * c3;
 }
 
+// Two neighbouring butterflies at once, on element pairs: the same operations on each
+// value, so the same bits.
+using pair2 = double __attribute__((vector_size(16)));
+
+static inline pair2 load2(const double* p) {
+    pair2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+static inline void store2(double* p, pair2 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// butterfly_4 for factors r and r + 1 on elements k0 and k0 + 1, both rotated.
+template <bool forward>
+static inline void butterfly_4_pair(double* __restrict a, double* __restrict b, int32_t k0,
+                                    int32_t span, const Turns& t, int32_t r) {
+    const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span;
+    const pair2 a0 = load2(a + k0), a1 = load2(a + k1), a2 = load2(a + k2), a3 = load2(a + k3);
+    const pair2 b0 = load2(b + k0), b1 = load2(b + k1), b2 = load2(b + k2), b3 = load2(b + k3);
+    pair2 akp = a0 + a2, akm = a0 - a2;
+    const pair2 ajs = a1 + a3, ajm = a1 - a3;
+    pair2 bkp = b0 + b2, bkm = b0 - b2;
+    const pair2 bjs = b1 + b3, bjm = b1 - b3;
+    store2(a + k0, akp + ajs);
+    store2(b + k0, bkp + bjs);
+    const pair2 ajp = akp - ajs, bjp = bkp - bjs;
+    if (forward) {
+        akp = akm + bjm;
+        akm = akm - bjm;
+        bkp = bkm - ajm;
+        bkm = bkm + ajm;
+    } else {
+        akp = akm - bjm;
+        akm = akm + bjm;
+        bkp = bkm + ajm;
+        bkm = bkm - ajm;
+    }
+    const pair2 c1 = load2(t.c1 + r), s1 = load2(t.s1 + r), c2 = load2(t.c2 + r);
+    const pair2 s2 = load2(t.s2 + r), c3 = load2(t.c3 + r), s3 = load2(t.s3 + r);
+    store2(a + k1, akp * c1 - bkp * s1);
+    store2(b + k1, akp * s1 + bkp * c1);
+    store2(a + k2, ajp * c2 - bjp * s2);
+    store2(b + k2, ajp * s2 + bjp * c2);
+    store2(a + k3, akm * c3 - bkm * s3);
+    store2(b + k3, akm * s3 + bkm * c3);
+}
+
+// One run of butterflies on neighbouring elements from base on, factors r = 0 .. here - 1;
+// an odd one left over goes alone.
+template <bool forward>
+static inline void butterfly_pairs(double* __restrict a, double* __restrict b, int32_t base,
+                                   int32_t span, const Turns& t, int32_t here) {
+    int32_t r = 0;
+    for (; r + 1 < here; r += 2) {
+        if (t.s1[r] != 0.0 && t.s1[r + 1] != 0.0) {
+            butterfly_4_pair<forward>(a, b, base + r, span, t, r);
+        } else {
+            butterfly_4<forward>(a, b, base + r, span, t, r);
+            butterfly_4<forward>(a, b, base + r + 1, span, t, r + 1);
+        }
+    }
+    if (r < here) butterfly_4<forward>(a, b, base + r, span, t, r);
+}
+
 // Factor 4. The second and third rotation factors are the square and cube of the first.
 // Each run's factors are worked out while the run before it is swept, so that the
 // recurrence, a chain with a division in every step, overlaps the butterflies.
@@ -231,10 +301,15 @@ template <bool forward> static void radix_4(double* __restrict a, double* __rest
             const int32_t here = count;
             count = std::min(run, turns - first - run);
             if (count > 0) next_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
-            for (int32_t g = 0; g < groups; ++g) {
-                const int32_t base = start + first * step + g * kspnn;
-                for (int32_t r = 0; r < here; ++r)
-                    butterfly_4<forward>(a, b, base + r * step, span, t[cur], r);
+            const int32_t base = start + first * step;
+            // The factors of a run pair up when they step by one element.
+            if (step == 1 && here > 1) {
+                for (int32_t g = 0; g < groups; ++g)
+                    butterfly_pairs<forward>(a, b, base + g * kspnn, span, t[cur], here);
+            } else {
+                for (int32_t g = 0; g < groups; ++g)
+                    for (int32_t r = 0; r < here; ++r)
+                        butterfly_4<forward>(a, b, base + g * kspnn + r * step, span, t[cur], r);
             }
         }
     }
