@@ -24,6 +24,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
+#include "support/machine_fixture.h"
 
 extern char** environ;
 
@@ -131,22 +132,9 @@ Bytes pattern(size_t n) {
     return b;
 }
 
-// The program-wide values these tests change, put back for the tests that follow.
-struct SavedProgramState {
-    uint8_t wave = fftscope::wave;
-    uint16_t rate_hz = fftscope::nSamplesPerSec;
-    uint32_t dLen = fftscope::dLen, Len = fftscope::Len;
-    ~SavedProgramState() {
-        fftscope::wave = wave;
-        fftscope::nSamplesPerSec = rate_hz;
-        fftscope::dLen = dLen;
-        fftscope::Len = Len;
-    }
-};
-
 class FileAudio : public testing::Test {
   protected:
-    SavedProgramState saved;
+    saved_program_state saved;
     std::string in = temp_path("in.wav");
     std::string out = temp_path("out.wav");
 

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -68,22 +69,9 @@ Log writes_only() {
     return w;
 }
 
-// The program-wide values these tests change, put back for the tests that follow.
-struct SavedProgramState {
-    uint8_t wave = fftscope::wave;
-    uint16_t rate_hz = fftscope::nSamplesPerSec;
-    uint32_t dLen = fftscope::dLen, Len = fftscope::Len;
-    ~SavedProgramState() {
-        fftscope::wave = wave;
-        fftscope::nSamplesPerSec = rate_hz;
-        fftscope::dLen = dLen;
-        fftscope::Len = Len;
-    }
-};
-
 class SbLibBus : public testing::Test {
   protected:
-    SavedProgramState saved;
+    saved_program_state saved;
     void SetUp() override {
         machine_start_bare();
         arena_reset();

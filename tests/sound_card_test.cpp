@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -74,22 +75,9 @@ uint64_t block_us(uint32_t samples, uint32_t rate_hz) {
     return (uint64_t(samples) * 1000000 + rate_hz - 1) / rate_hz;
 }
 
-// The program-wide values these tests change, put back for the tests that follow.
-struct SavedProgramState {
-    uint8_t wave = fftscope::wave;
-    uint16_t rate_hz = fftscope::nSamplesPerSec;
-    uint32_t dLen = fftscope::dLen, Len = fftscope::Len;
-    ~SavedProgramState() {
-        fftscope::wave = wave;
-        fftscope::nSamplesPerSec = rate_hz;
-        fftscope::dLen = dLen;
-        fftscope::Len = Len;
-    }
-};
-
 class SoundCard : public testing::Test {
   protected:
-    SavedProgramState saved;
+    saved_program_state saved;
     void SetUp() override { install(&null_audio); }
     void install(const AudioDevice* device) {
         machine_start_bare();
