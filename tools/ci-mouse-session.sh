@@ -6,13 +6,7 @@
 # usage: tools/ci-mouse-session.sh BUILD-DIR
 set -euo pipefail
 build=$1
-work=$(mktemp -d)
-display=:$((80 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; cp "$work/shot.png" /tmp/session.png 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+source "$(dirname "$0")/xvfb-display.sh"
 
 # Quiet for 4 s, then loud: the range drawn behind the quiet part's envelope shows.
 sox -n -r 22050 -b 16 -c 1 "$work/quiet.wav" synth 4 sine 440 vol 0.05 : synth 1 sine 880

@@ -5,13 +5,7 @@
 # usage: tools/ci-window.sh BUILD-DIR
 set -euo pipefail
 build=$1
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+source "$(dirname "$0")/xvfb-display.sh"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # user + system, in clock ticks
 
