@@ -1,5 +1,6 @@
 // Singleton's mixed-radix transform, in place. Positions count from 1 throughout this
-// module: position k is element k - 1 of a data array or a table.
+// module: position k is element k - 1 of a data array or a table. Where a loop indexes the
+// arrays it turns positions into elements once, at its start.
 //
 // The passes copy the transform state they use into locals: stores into the data arrays
 // could otherwise alias the module's doubles, and locals stay in registers.
@@ -168,23 +169,39 @@ static inline void next_turns(Turns& t, int32_t count, double& c, double& s, dou
     s = s1;
 }
 
-// One butterfly of factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span.
-// Forced inline: the compiler's cost model keeps it out of line once it has three callers,
-// and a call per butterfly costs more than the butterfly.
-template <bool forward>
+// Butterflies go one at a time on doubles, or two neighbours at once on element pairs:
+// the same operations on each value either way, so the same bits.
+using pair2 = double __attribute__((vector_size(16)));
+
+template <typename V> static inline V load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V> static inline void store(double* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span (and their neighbours
+// for pairs), turned by factor r of t when rotated. Forced inline: the compiler keeps it out
+// of line once it has three callers, and a call costs more than the butterfly.
+template <typename V, bool forward>
 [[gnu::always_inline]] static inline void butterfly_4(double* __restrict a, double* __restrict b,
                                                       int32_t k0, int32_t span, const Turns& t,
-                                                      int32_t r) {
+                                                      int32_t r, bool rotated) {
     const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span;
-    const double a0 = a[k0], a1 = a[k1], a2 = a[k2], a3 = a[k3];
-    const double b0 = b[k0], b1 = b[k1], b2 = b[k2], b3 = b[k3];
-    double akp = a0 + a2, akm = a0 - a2;
-    const double ajs = a1 + a3, ajm = a1 - a3;
-    double bkp = b0 + b2, bkm = b0 - b2;
-    const double bjs = b1 + b3, bjm = b1 - b3;
-    a[k0] = akp + ajs;
-    b[k0] = bkp + bjs;
-    const double ajp = akp - ajs, bjp = bkp - bjs;
+    const V a0 = load<V>(a + k0), a1 = load<V>(a + k1), a2 = load<V>(a + k2);
+    const V a3 = load<V>(a + k3);
+    const V b0 = load<V>(b + k0), b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+    const V b3 = load<V>(b + k3);
+    V akp = a0 + a2, akm = a0 - a2;
+    const V ajs = a1 + a3, ajm = a1 - a3;
+    V bkp = b0 + b2, bkm = b0 - b2;
+    const V bjs = b1 + b3, bjm = b1 - b3;
+    store(a + k0, akp + ajs);
+    store(b + k0, bkp + bjs);
+    const V ajp = akp - ajs, bjp = bkp - bjs;
     // Multiplication by -i (forward) or +i.
     if (forward) {
         akp = akm + bjm;
@@ -197,72 +214,31 @@ template <bool forward>
         bkp = bkm + ajm;
         bkm = bkm - ajm;
     }
-    const double s1 = t.s1[r];
-    if (s1 == 0.0) {
-        a[k1] = akp;
-        b[k1] = bkp;
-        a[k2] = ajp;
-        b[k2] = bjp;
-        a[k3] = akm;
-        b[k3] = bkm;
+    if (!rotated) {
+        store(a + k1, akp);
+        store(b + k1, bkp);
+        store(a + k2, ajp);
+        store(b + k2, bjp);
+        store(a + k3, akm);
+        store(b + k3, bkm);
         return;
     }
-    const double c1 = t.c1[r], c2 = t.c2[r], s2 = t.s2[r], c3 = t.c3[r], s3 = t.s3[r];
-    a[k1] = akp * c1 - bkp * s1;
-    b[k1] = akp * s1 + bkp * c1;
-    a[k2] = ajp * c2 - bjp * s2;
-    b[k2] = ajp * s2 + bjp * c2;
-    a[k3] = akm * c3 - bkm * s3;
-    b[k3] = akm * s3 + bkm * c3;
+    const V c1 = load<V>(t.c1 + r), s1 = load<V>(t.s1 + r), c2 = load<V>(t.c2 + r);
+    const V s2 = load<V>(t.s2 + r), c3 = load<V>(t.c3 + r), s3 = load<V>(t.s3 + r);
+    store(a + k1, akp * c1 - bkp * s1);
+    store(b + k1, akp * s1 + bkp * c1);
+    store(a + k2, ajp * c2 - bjp * s2);
+    store(b + k2, ajp * s2 + bjp * c2);
+    store(a + k3, akm * c3 - bkm * s3);
+    store(b + k3, akm * s3 + bkm * c3);
 }
 
-// Two neighbouring butterflies at once, on element pairs: the same operations on each
-// value, so the same bits.
-using pair2 = double __attribute__((vector_size(16)));
-
-static inline pair2 load2(const double* p) {
-    pair2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-static inline void store2(double* p, pair2 v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// butterfly_4 for factors r and r + 1 on elements k0 and k0 + 1, both rotated.
+// A factor whose sine is exactly zero needs no rotation: the first of every start.
 template <bool forward>
-static inline void butterfly_4_pair(double* __restrict a, double* __restrict b, int32_t k0,
-                                    int32_t span, const Turns& t, int32_t r) {
-    const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span;
-    const pair2 a0 = load2(a + k0), a1 = load2(a + k1), a2 = load2(a + k2), a3 = load2(a + k3);
-    const pair2 b0 = load2(b + k0), b1 = load2(b + k1), b2 = load2(b + k2), b3 = load2(b + k3);
-    pair2 akp = a0 + a2, akm = a0 - a2;
-    const pair2 ajs = a1 + a3, ajm = a1 - a3;
-    pair2 bkp = b0 + b2, bkm = b0 - b2;
-    const pair2 bjs = b1 + b3, bjm = b1 - b3;
-    store2(a + k0, akp + ajs);
-    store2(b + k0, bkp + bjs);
-    const pair2 ajp = akp - ajs, bjp = bkp - bjs;
-    if (forward) {
-        akp = akm + bjm;
-        akm = akm - bjm;
-        bkp = bkm - ajm;
-        bkm = bkm + ajm;
-    } else {
-        akp = akm - bjm;
-        akm = akm + bjm;
-        bkp = bkm + ajm;
-        bkm = bkm - ajm;
-    }
-    const pair2 c1 = load2(t.c1 + r), s1 = load2(t.s1 + r), c2 = load2(t.c2 + r);
-    const pair2 s2 = load2(t.s2 + r), c3 = load2(t.c3 + r), s3 = load2(t.s3 + r);
-    store2(a + k1, akp * c1 - bkp * s1);
-    store2(b + k1, akp * s1 + bkp * c1);
-    store2(a + k2, ajp * c2 - bjp * s2);
-    store2(b + k2, ajp * s2 + bjp * c2);
-    store2(a + k3, akm * c3 - bkm * s3);
-    store2(b + k3, akm * s3 + bkm * c3);
+[[gnu::always_inline]] static inline void butterfly_one(double* __restrict a, double* __restrict b,
+                                                        int32_t k0, int32_t span, const Turns& t,
+                                                        int32_t r) {
+    butterfly_4<double, forward>(a, b, k0, span, t, r, t.s1[r] != 0.0);
 }
 
 // One run of butterflies on neighbouring elements from base on, factors r = 0 .. here - 1;
@@ -273,13 +249,13 @@ static inline void butterfly_pairs(double* __restrict a, double* __restrict b, i
     int32_t r = 0;
     for (; r + 1 < here; r += 2) {
         if (t.s1[r] != 0.0 && t.s1[r + 1] != 0.0) {
-            butterfly_4_pair<forward>(a, b, base + r, span, t, r);
+            butterfly_4<pair2, forward>(a, b, base + r, span, t, r, true);
         } else {
-            butterfly_4<forward>(a, b, base + r, span, t, r);
-            butterfly_4<forward>(a, b, base + r + 1, span, t, r + 1);
+            butterfly_one<forward>(a, b, base + r, span, t, r);
+            butterfly_one<forward>(a, b, base + r + 1, span, t, r + 1);
         }
     }
-    if (r < here) butterfly_4<forward>(a, b, base + r, span, t, r);
+    if (r < here) butterfly_one<forward>(a, b, base + r, span, t, r);
 }
 
 // Factor 4. The second and third rotation factors are the square and cube of the first.
@@ -309,7 +285,7 @@ template <bool forward> static void radix_4(double* __restrict a, double* __rest
             } else {
                 for (int32_t g = 0; g < groups; ++g)
                     for (int32_t r = 0; r < here; ++r)
-                        butterfly_4<forward>(a, b, base + g * kspnn + r * step, span, t[cur], r);
+                        butterfly_one<forward>(a, b, base + g * kspnn + r * step, span, t[cur], r);
             }
         }
     }
