@@ -29,6 +29,10 @@ bool closing = false;
 bool present_failure_told = false;
 uint8_t on_screen[screen_height][screen_width]; // the picture in the texture
 bool shown_valid = false;
+// The software renderer draws into the window's own surface, which keeps the picture
+// between frames: at whole-pixel scale a frame need only redraw the rows that changed.
+bool software_renderer = false;
+bool window_keeps_picture = false;
 
 bool sdl_failed(const char* call) {
     std::fprintf(stderr, "fftscope: %s failed: %s\n", call, SDL_GetError());
@@ -178,21 +182,46 @@ void update_scaling() {
     const bool fits = w >= screen_width && h >= screen_height;
     if (SDL_RenderSetIntegerScale(renderer, fits ? SDL_TRUE : SDL_FALSE) != 0)
         sdl_failed("SDL_RenderSetIntegerScale");
+    window_keeps_picture = software_renderer && fits;
 }
 
 bool set_up_renderer() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return sdl_failed("SDL_GetRendererInfo");
+    software_renderer = info.flags & SDL_RENDERER_SOFTWARE;
     if (SDL_RenderSetLogicalSize(renderer, screen_width, screen_height) != 0)
         return sdl_failed("SDL_RenderSetLogicalSize");
     update_scaling();
     return true;
 }
 
+// OpenGL rasterised on the CPU (Xvfb, a virtual machine) costs several times what the
+// software renderer does for the same picture. Asked for only while the GL renderer's
+// context is current; a renderer the user chose is kept.
+bool gl_is_software() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using get_string = const unsigned char*(SDLCALL*)(unsigned);
+    constexpr unsigned gl_renderer = 0x1F01;
+    const auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = gl_get_string ? gl_get_string(gl_renderer) : nullptr;
+    if (!name) return false;
+    const std::string rasteriser(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (rasteriser.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
 // Without a graphics driver (a dummy display, say) the software renderer does the job:
 // only when both fail is that worth a message.
 bool create_renderer() {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer) return set_up_renderer();
-    const std::string accelerated_error = SDL_GetError();
+    if (renderer && !gl_is_software()) return set_up_renderer();
+    const std::string accelerated_error = renderer ? "" : SDL_GetError();
+    if (renderer) SDL_DestroyRenderer(renderer);
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer) return set_up_renderer();
     std::fprintf(stderr, "fftscope: SDL_CreateRenderer failed: %s (accelerated), %s (software)\n",
@@ -207,18 +236,50 @@ void present_failed(const char* call) {
     sdl_failed(call);
 }
 
+struct row_band {
+    int first, end; // rows [first, end)
+};
+
+bool row_on_screen(int y) {
+    return std::memcmp(on_screen[y], framebuffer[y], screen_width) == 0;
+}
+
+// The program redraws a few regions at a time: one band from the first changed row to the
+// last covers them at the cost of a couple of row compares.
+row_band changed_rows() {
+    if (!shown_valid) return {0, screen_height};
+    int first = 0;
+    while (first < screen_height && row_on_screen(first)) ++first;
+    int end = screen_height;
+    while (end > first && row_on_screen(end - 1)) --end;
+    return {first, end};
+}
+
 // 8-bit indexed textures are not available everywhere: expand through the palette.
-void upload_framebuffer() {
+void upload_rows(row_band band) {
+    const int rows = band.end - band.first;
+    const SDL_Rect rect = {0, band.first, screen_width, rows};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+    if (SDL_LockTexture(texture, &rect, &pixels, &pitch) != 0)
         return present_failed("SDL_LockTexture");
-    for (int y = 0; y < screen_height; ++y) {
+    std::memcpy(on_screen[band.first], framebuffer[band.first], size_t(rows) * screen_width);
+    shown_valid = true;
+    for (int y = 0; y < rows; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < screen_width; ++x)
-            row[x] = 0xFF000000u | palette_rgb[framebuffer[y][x] & 0x0F];
+        const uint8_t* colours = on_screen[band.first + y];
+        for (int x = 0; x < screen_width; ++x) row[x] = palette_rgb[colours[x] & 0x0F];
     }
     SDL_UnlockTexture(texture);
+}
+
+void render() {
+    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0)
+        return present_failed("SDL_SetRenderDrawColor");
+    if (SDL_RenderClear(renderer) != 0) return present_failed("SDL_RenderClear");
+    if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0)
+        return present_failed("SDL_RenderCopy");
+    SDL_RenderPresent(renderer);
 }
 
 void release_all() {
@@ -227,6 +288,7 @@ void release_all() {
     if (window) SDL_DestroyWindow(window);
     texture = nullptr;
     renderer = nullptr;
+    software_renderer = window_keeps_picture = false;
     window = nullptr;
     SDL_Quit();
 }
@@ -240,10 +302,13 @@ bool open_window() {
                               screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);
     if (!window) return sdl_failed("SDL_CreateWindow");
     if (!create_renderer()) return false;
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    // Without an alpha channel the copy to the window is a plain copy, not a blend.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 screen_width, screen_height);
     if (!texture) return sdl_failed("SDL_CreateTexture");
-    upload_framebuffer(); // an expose may come before the first frame
+    // Drawn whole once, so that later frames may redraw only their changed rows.
+    upload_rows({0, screen_height});
+    render();
     return true;
 }
 
@@ -266,11 +331,10 @@ void close() {
     release_all();
 }
 
-void render() {
-    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0)
-        return present_failed("SDL_SetRenderDrawColor");
-    if (SDL_RenderClear(renderer) != 0) return present_failed("SDL_RenderClear");
-    if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0)
+void render_rows(row_band band) {
+    if (!window_keeps_picture) return render();
+    const SDL_Rect rows = {0, band.first, screen_width, band.end - band.first};
+    if (SDL_RenderCopy(renderer, texture, &rows, &rows) != 0)
         return present_failed("SDL_RenderCopy");
     SDL_RenderPresent(renderer);
 }
@@ -278,11 +342,10 @@ void render() {
 // The program overdraws its trace every pass, so a frame marked changed is often the same
 // picture: skipping those keeps a still screen nearly free.
 void present() {
-    if (shown_valid && std::memcmp(on_screen, framebuffer, sizeof on_screen) == 0) return;
-    std::memcpy(on_screen, framebuffer, sizeof on_screen);
-    shown_valid = true;
-    upload_framebuffer();
-    render();
+    const row_band band = changed_rows();
+    if (band.first == band.end) return;
+    upload_rows(band);
+    render_rows(band);
 }
 
 void request_close() {
