@@ -36,8 +36,13 @@ void copy_file_name(int argc, char** argv) {
     std::strcpy(fname, argv[1]);
 }
 
-double* allocate_spectrum_array() {
-    auto* array = static_cast<double*>(farcalloc(spectrum_elements, sizeof(double)));
+// The transform reads and writes both arrays at the same index: 2 KiB and a cache line of
+// slack behind the first puts the second half a page away, out of the first's cache sets.
+constexpr uint32_t spectrum_slack_bytes = 2048 + 64;
+
+double* allocate_spectrum_array(uint32_t slack_bytes) {
+    const uint32_t bytes = spectrum_elements * sizeof(double) + slack_bytes;
+    auto* array = static_cast<double*>(farcalloc(bytes, 1));
     if (!array) {
         cprintf("Cannot allocate memory for array\n\r");
         std::exit(0);
@@ -101,8 +106,8 @@ void initalise() {
     build_view();
 
     sbmalloc();
-    Freal = allocate_spectrum_array();
-    Fimag = allocate_spectrum_array();
+    Freal = allocate_spectrum_array(spectrum_slack_bytes);
+    Fimag = allocate_spectrum_array(0);
     real = Freal;
     imag = Fimag;
 
