@@ -8,7 +8,7 @@
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "display/plot.h"
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 #include "platform/arena.h"
 #include "platform/machine.h"
 #include "stats/band_stats.h"

@@ -8,7 +8,7 @@
 #include "app/state.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FFT_ALLOC_COUNTED 0

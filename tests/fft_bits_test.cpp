@@ -13,7 +13,7 @@
 
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 
 namespace {
 

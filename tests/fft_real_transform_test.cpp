@@ -13,7 +13,7 @@
 #include "app/state.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 
 namespace {
 

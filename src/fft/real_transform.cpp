@@ -1,6 +1,6 @@
 // The spectrum of a real block: one complex transform of half the length, then the
 // separation of the two interleaved real halves.
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 
 #include <cmath>
 
