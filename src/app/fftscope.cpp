@@ -14,7 +14,7 @@
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "display/plot.h"
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/machine.h"

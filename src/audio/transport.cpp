@@ -8,7 +8,7 @@
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
 #include "display/plot.h"
-#include "fft/real_spectrum.h"
+#include "fft/real_transform.h"
 #include "platform/console.h"
 #include "pointer/msm.h"
 
