@@ -12,6 +12,14 @@ namespace {
 constexpr uint64_t click_hold_ms = 50;
 constexpr std::string_view blanks = " \t\r\v\f";
 
+// before 'name' after, built by appending (GCC 12 at -O3 warns falsely about a string
+// added in front of another).
+std::string message(std::string_view before, std::string_view name, std::string_view after) {
+    std::string text(before);
+    text.append("'").append(name).append("'").append(after);
+    return text;
+}
+
 std::string_view trim(std::string_view s) {
     const size_t first = s.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
@@ -51,7 +59,7 @@ struct line_parser {
     }
 
     bool bare(std::string_view name, script_op op) {
-        if (!args.empty()) return fail("'" + std::string(name) + "' takes no arguments");
+        if (!args.empty()) return fail(message("", name, " takes no arguments"));
         emit(op);
         return true;
     }
@@ -71,8 +79,7 @@ struct line_parser {
         uint64_t px = 0, py = 0;
         const bool ok = parse_number(next_word(args), 10, screen_width - 1, px) &&
                         parse_number(next_word(args), 10, screen_height - 1, py);
-        if (!ok || !args.empty())
-            return fail("'" + std::string(name) + "' takes X 0..639 and Y 0..479");
+        if (!ok || !args.empty()) return fail(message("", name, " takes X 0..639 and Y 0..479"));
         x = static_cast<int>(px);
         y = static_cast<int>(py);
         return true;
@@ -99,7 +106,7 @@ struct line_parser {
     bool raw_key(std::string_view name, std::string_view hex) {
         uint64_t code = 0;
         if (!parse_number(hex, 16, 0xFF, code) || code == 0)
-            return fail("'" + std::string(name) + "' is not a scan code 0x01..0xFF");
+            return fail(message("", name, " is not a scan code 0x01..0xFF"));
         emit(script_op::key, static_cast<uint16_t>(code << 8));
         return true;
     }
@@ -131,10 +138,9 @@ struct line_parser {
         while (take_modifier(name, mods)) {
         }
         const pc_key k = pc_key_by_name(std::string(name).c_str());
-        if (k == pc_key::none) return fail("unknown key '" + std::string(spelled) + "'");
+        if (k == pc_key::none) return fail(message("unknown key ", spelled, ""));
         const uint16_t word = pc_keyword(k, mods);
-        if (word == 0)
-            return fail("the keyboard gives no key word for '" + std::string(spelled) + "'");
+        if (word == 0) return fail(message("the keyboard gives no key word for ", spelled, ""));
         emit(script_op::key, word);
         return true;
     }
@@ -154,7 +160,7 @@ struct line_parser {
         if (name == "press") return bare(name, script_op::press);
         if (name == "release") return bare(name, script_op::release);
         if (name == "quit") return bare(name, script_op::quit);
-        return fail("unknown command '" + std::string(name) + "'");
+        return fail(message("unknown command ", name, ""));
     }
 };
 
