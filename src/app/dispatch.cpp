@@ -29,23 +29,23 @@ void common_tail() {
     if (pause == 0) clear_view();
 }
 
-void draw_table_frame() {
+// The heading passes through the formatter, which makes each "%%" one per cent sign.
+void draw_table_heading() {
     char heading[100];
     std::snprintf(heading, sizeof heading,
                   "   Range  (hz)     Mean Amplitude   %%    Max Amplitude    %%   Frequency (hz)");
     setcolor(black);
-    if (stats == 1) {
-        outtextxy(20, 282, heading);
-        for (uint8_t band = 0; band < 4; ++band) draw_stats(band, 1);
-    }
-    if (wave == 1) draw_wav();
-    if (stats == 1) {
-        setcolor(light_grey);
-        line(0, 391, 639, 391);
-        setcolor(black);
-        line(10, 295, 629, 295);
-        for (int x : {160, 290, 340, 460, 510}) line(x, 280, x, 385);
-    }
+    if (stats == 0) return;
+    outtextxy(20, 282, heading);
+    for (uint8_t band = 0; band < 4; ++band) draw_stats(band, 1);
+}
+
+void draw_table_rules() {
+    setcolor(light_grey);
+    line(0, 391, 639, 391);
+    setcolor(black);
+    line(10, 295, 629, 295);
+    for (int x : {160, 290, 340, 460, 510}) line(x, 280, x, 385);
 }
 
 void toggle_stats() {
@@ -56,7 +56,9 @@ void toggle_stats() {
     draw_buttons();
     show_stats(1);
     draw_vpbox();
-    draw_table_frame();
+    draw_table_heading();
+    if (wave == 1) draw_wav();
+    if (stats == 1) draw_table_rules();
 }
 
 struct key_action {
