@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -25,6 +26,10 @@ constexpr uint32_t ring_bytes = device_rate_hz * device_frame_bytes * capture_ke
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
+// An open playback device runs its thread and plays silence even while paused, so one
+// that SDL lists is opened only when the card first plays.
+bool playback_deferred = false;
+bool playback_paused = false;           // opened late, until its first sound is queued
 SDL_AudioStream* from_device = nullptr; // the capture format to the card's samples
 uint32_t from_device_rate_hz = 0;
 
@@ -59,7 +64,7 @@ void SDLCALL on_capture(void*, Uint8* stream, int len) {
     }
 }
 
-// Opens the default device of one side; on failure keeps SDL's reason in *why.
+// Opens the default device of one side, paused; on failure keeps SDL's reason in *why.
 SDL_AudioDeviceID open_device(bool capture, std::string* why) {
     SDL_AudioSpec want{};
     want.freq = device_rate_hz;
@@ -73,7 +78,12 @@ SDL_AudioDeviceID open_device(bool capture, std::string* why) {
         *why = SDL_GetError();
         return 0;
     }
-    SDL_PauseAudioDevice(dev, 0);
+    return dev;
+}
+
+SDL_AudioDeviceID open_running(bool capture, std::string* why) {
+    const SDL_AudioDeviceID dev = open_device(capture, why);
+    if (dev) SDL_PauseAudioDevice(dev, 0);
     return dev;
 }
 
@@ -81,6 +91,7 @@ void close_sdl() {
     if (playback) SDL_CloseAudioDevice(playback);
     if (recording) SDL_CloseAudioDevice(recording);
     playback = recording = 0;
+    playback_deferred = playback_paused = false;
     if (from_device) SDL_FreeAudioStream(from_device);
     from_device = nullptr;
     from_device_rate_hz = 0;
@@ -88,6 +99,13 @@ void close_sdl() {
     ring.clear();
     ring.shrink_to_fit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void tell_missing_output(const std::string& why) {
+    std::fprintf(
+        stderr,
+        "fftscope: no audio output (SDL_OpenAudioDevice: %s); the card plays into silence\n",
+        why.c_str());
 }
 
 bool open_sdl() {
@@ -98,25 +116,35 @@ bool open_sdl() {
     ring.assign(ring_bytes, 0);
     ring_start = ring_fill = 0;
     std::string playback_why, recording_why;
-    playback = open_device(false, &playback_why);
-    recording = open_device(true, &recording_why);
+    recording = open_running(true, &recording_why);
+    // Without an input, or where SDL cannot list the outputs, only opening one tells
+    // whether there is any device at all.
+    playback_deferred = recording && SDL_GetNumAudioDevices(0) > 0;
+    if (!playback_deferred) playback = open_running(false, &playback_why);
     if (!playback && !recording) {
         std::fprintf(stderr, "fftscope: no audio device at all (SDL_OpenAudioDevice: %s)\n",
                      playback_why.c_str());
         close_sdl();
         return false;
     }
-    if (!playback)
-        std::fprintf(
-            stderr,
-            "fftscope: no audio output (SDL_OpenAudioDevice: %s); the card plays into silence\n",
-            playback_why.c_str());
+    if (!playback && !playback_deferred) tell_missing_output(playback_why);
     if (!recording)
         std::fprintf(
             stderr,
             "fftscope: no audio input (SDL_OpenAudioDevice: %s); the card records silence\n",
             recording_why.c_str());
     return true;
+}
+
+// The playback device, opened the first time the card plays.
+SDL_AudioDeviceID playback_device() {
+    if (!playback_deferred) return playback;
+    playback_deferred = false;
+    std::string why;
+    playback = open_device(false, &why);
+    playback_paused = playback != 0;
+    if (!playback) tell_missing_output(why);
+    return playback;
 }
 
 // A live device keeps its own pace only where the machine's clock is real.
@@ -127,8 +155,9 @@ bool clock_is_real() {
 bool capture_live() {
     return recording && clock_is_real();
 }
+// Asked as a playback transfer begins, so the device is open before its time runs.
 bool playback_live() {
-    return playback && clock_is_real();
+    return playback_device() && clock_is_real();
 }
 
 // A stream converts at one rate: a new rate starts a new stream.
@@ -190,8 +219,20 @@ bool queue(const int16_t* frames, uint32_t n) {
     return false;
 }
 
-void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!playback) return;
+// A device just started takes whole buffers as fast as the server wants them, filling with
+// silence what the queue lacks, and the server may mix the start of a new stream over
+// sound it has already rendered. So the first block comes after some silence, and ends on
+// a buffer's edge rather than leaving a gap before the next.
+void lead_in(uint32_t n, uint32_t rate_hz) {
+    constexpr uint32_t buffer = device_buffer_frames;
+    const uint32_t frames = uint32_t(uint64_t(n) * device_rate_hz / rate_hz % buffer);
+    uint32_t lead = (buffer - frames) % buffer;
+    if (lead < buffer / 2) lead += buffer;
+    std::fill_n(played, lead, int16_t(0));
+    queue(played, lead);
+}
+
+void queue_resampled(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     const double step = double(rate_hz) / device_rate_hz;
     uint32_t out = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -208,6 +249,14 @@ void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
         to_device.previous = sample;
     }
     queue(played, out);
+}
+
+void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
+    if (!playback_device()) return;
+    if (playback_paused) lead_in(n, rate_hz);
+    queue_resampled(src, n, rate_hz);
+    if (playback_paused) SDL_PauseAudioDevice(playback, 0);
+    playback_paused = false;
 }
 
 // The device takes a buffer at a time from the queue: what lies beyond the next buffer.

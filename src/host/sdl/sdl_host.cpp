@@ -255,6 +255,25 @@ row_band changed_rows() {
     return {first, end};
 }
 
+// Two pixels' colours, the first in the low nibble, to their two texture pixels: one
+// lookup and one store per pair.
+uint32_t pixel_pairs[256][2];
+
+void fill_pixel_pairs() {
+    for (int i = 0; i < 256; ++i) {
+        pixel_pairs[i][0] = palette_rgb[i & 0x0F];
+        pixel_pairs[i][1] = palette_rgb[i >> 4];
+    }
+}
+
+void expand_row(const uint8_t* colours, uint8_t* pixels) {
+    static_assert(screen_width % 2 == 0);
+    for (int x = 0; x < screen_width; x += 2) {
+        const int pair = (colours[x] & 0x0F) | (colours[x + 1] & 0x0F) << 4;
+        std::memcpy(pixels + x * 4, pixel_pairs[pair], sizeof pixel_pairs[pair]);
+    }
+}
+
 // 8-bit indexed textures are not available everywhere: expand through the palette.
 void upload_rows(row_band band) {
     const int rows = band.end - band.first;
@@ -265,12 +284,24 @@ void upload_rows(row_band band) {
         return present_failed("SDL_LockTexture");
     std::memcpy(on_screen[band.first], framebuffer[band.first], size_t(rows) * screen_width);
     shown_valid = true;
-    for (int y = 0; y < rows; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        const uint8_t* colours = on_screen[band.first + y];
-        for (int x = 0; x < screen_width; ++x) row[x] = palette_rgb[colours[x] & 0x0F];
-    }
+    for (int y = 0; y < rows; ++y)
+        expand_row(on_screen[band.first + y], static_cast<uint8_t*>(pixels) + y * pitch);
     SDL_UnlockTexture(texture);
+}
+
+// What a locked texture held before is not kept, so each run of changed rows is locked
+// on its own and rows in between are left alone.
+void upload_changed(row_band band) {
+    if (!shown_valid) return upload_rows(band);
+    for (int y = band.first; y < band.end;) {
+        if (row_on_screen(y)) {
+            ++y;
+            continue;
+        }
+        const int first = y;
+        while (y < band.end && !row_on_screen(y)) ++y;
+        upload_rows({first, y});
+    }
 }
 
 void render() {
@@ -306,6 +337,7 @@ bool open_window() {
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 screen_width, screen_height);
     if (!texture) return sdl_failed("SDL_CreateTexture");
+    fill_pixel_pairs();
     // Drawn whole once, so that later frames may redraw only their changed rows.
     upload_rows({0, screen_height});
     render();
@@ -344,7 +376,7 @@ void render_rows(row_band band) {
 void present() {
     const row_band band = changed_rows();
     if (band.first == band.end) return;
-    upload_rows(band);
+    upload_changed(band);
     render_rows(band);
 }
 
