@@ -23,6 +23,7 @@
 #include "pointer/msm.h"
 #include "stats/band_stats.h"
 #include "support/machine_fixture.h"
+#include "support/wav_files.h"
 
 namespace {
 
@@ -401,17 +402,10 @@ class PlotRunTest : public ::testing::Test {
     }
 
     static void write_tone(const std::string& path, uint32_t seconds) {
-        const uint32_t frames = rate * seconds;
-        std::ofstream out(path, std::ios::binary);
-        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out << "RIFF";
-        u32(36 + frames);
-        out << "WAVEfmt ";
-        u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8);
-        out << "data";
-        u32(frames);
-        for (uint32_t m = 0; m < frames; ++m) out.put(static_cast<char>(128 + tone_sample(m)));
+        std::vector<uint8_t> samples(rate * seconds);
+        for (uint32_t m = 0; m < samples.size(); ++m)
+            samples[m] = static_cast<uint8_t>(128 + tone_sample(m));
+        write_wav8(path, rate, samples);
     }
 
     // The real part of element tone_bin of the spectrum of one block, straight from its

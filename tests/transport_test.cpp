@@ -25,6 +25,7 @@
 #include "pointer/msm.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
+#include "support/wav_files.h"
 
 namespace {
 
@@ -32,46 +33,6 @@ using Bytes = std::vector<uint8_t>;
 
 void put(Bytes& b, uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-
-// The plain 44-byte header, then the data.
-Bytes wav_file(uint16_t channels, uint16_t bits, uint32_t rate, const Bytes& data) {
-    Bytes b = {'R', 'I', 'F', 'F'};
-    put(b, static_cast<uint32_t>(36 + data.size()), 4);
-    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-    put(b, 16, 4);
-    put(b, 1, 2);
-    put(b, channels, 2);
-    put(b, rate, 4);
-    put(b, rate * channels * bits / 8, 4);
-    put(b, channels * bits / 8, 2);
-    put(b, bits, 2);
-    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-    put(b, static_cast<uint32_t>(data.size()), 4);
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
-
-Bytes read_all(const std::string& path) {
-    Bytes b;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return b;
-    for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return b;
-}
-
-// The samples of an 8-bit mono WAV: everything behind its "data" chunk header.
-Bytes played_samples(const std::string& path) {
-    const Bytes file = read_all(path);
-    for (size_t at = 12; at + 8 <= file.size();) {
-        const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
-                              static_cast<uint32_t>(file[at + 7]) << 24;
-        if (std::memcmp(&file[at], "data", 4) == 0)
-            return Bytes(file.begin() + static_cast<long>(at) + 8, file.end());
-        at += 8 + size + (size & 1);
-    }
-    return {};
 }
 
 int console_x(int column) {
@@ -111,10 +72,7 @@ class TransportTest : public ::testing::Test {
 
     void load(const Bytes& file) {
         const std::string path = dir.path("in" + std::to_string(runs) + ".wav");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
+        ASSERT_TRUE(write_file(path, file));
         std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", path.c_str());
         fftscope::read_wav();
         ASSERT_EQ(fftscope::wave, 1);
@@ -149,10 +107,10 @@ TEST_F(TransportTest, EightBitMonoPlaysEverySampleInOrder) {
     for (const auto& c : cases) {
         SetUp();
         const Bytes data = ramp(c.bytes);
-        load(wav_file(1, 8, 22050, data));
+        load(wav_bytes(1, 8, 22050, data));
         fftscope::fft = c.fft;
         play_to_the_end();
-        EXPECT_EQ(played_samples(out_path), data) << c.bytes << " bytes";
+        EXPECT_EQ(wav_data(out_path), data) << c.bytes << " bytes";
         EXPECT_EQ(fftscope::offset, 0u);
         EXPECT_EQ(fftscope::play, 0);
         EXPECT_EQ(fftscope::pause, 1);
@@ -161,13 +119,13 @@ TEST_F(TransportTest, EightBitMonoPlaysEverySampleInOrder) {
 
 TEST_F(TransportTest, ChunkBehindTheDataIsNotPlayed) {
     const Bytes data = ramp(1500);
-    Bytes file = wav_file(1, 8, 22050, data);
+    Bytes file = wav_bytes(1, 8, 22050, data);
     for (char c : std::string("LIST")) file.push_back(static_cast<uint8_t>(c));
     put(file, 600, 4);
     file.insert(file.end(), 600, 0xEE);
     load(file);
     play_to_the_end();
-    EXPECT_EQ(played_samples(out_path), data);
+    EXPECT_EQ(wav_data(out_path), data);
 }
 
 // Each block sample is the high byte of the frame's last channel; 16-bit ones are signed.
@@ -190,14 +148,14 @@ TEST_F(TransportTest, FormatsPlayTheSecondChannelsHighByte) {
                 expected.push_back(static_cast<uint8_t>(k));
             }
         }
-        load(wav_file(format.channels, format.bits, 22050, data));
+        load(wav_bytes(format.channels, format.bits, 22050, data));
         const uint32_t frame = format.channels * format.bits / 8u;
         fftscope::read_sample();
         EXPECT_EQ(fftscope::Len, 1024u);
         EXPECT_EQ(fftscope::offset, 1024u * frame);
         fftscope::play_sample();
         play_to_the_end();
-        EXPECT_EQ(played_samples(out_path), expected)
+        EXPECT_EQ(wav_data(out_path), expected)
             << format.channels << " channels, " << format.bits << " bits";
     }
 }
@@ -215,7 +173,7 @@ TEST_F(TransportTest, RangePlaysOnlyItselfAndReturnsToItsStart) {
     for (const auto& c : cases) {
         SetUp();
         const Bytes data = ramp(8000);
-        load(wav_file(c.channels, c.bits, 22050, data));
+        load(wav_bytes(c.channels, c.bits, 22050, data));
         using namespace fftscope;
         rangedef = 1;
         strtoff = offset = c.strtoff;
@@ -225,7 +183,7 @@ TEST_F(TransportTest, RangePlaysOnlyItselfAndReturnsToItsStart) {
         Bytes expected;
         for (uint32_t at = c.strtoff; at < c.endoff; at += frame)
             expected.push_back(data[at + frame - 1] ^ (c.bits == 16 ? 0x80 : 0));
-        EXPECT_EQ(played_samples(out_path), expected) << c.strtoff << ".." << c.endoff;
+        EXPECT_EQ(wav_data(out_path), expected) << c.strtoff << ".." << c.endoff;
         EXPECT_EQ(offset, c.strtoff);
         EXPECT_EQ(play, 0);
         EXPECT_EQ(fftscope::pause, 1);
@@ -234,7 +192,7 @@ TEST_F(TransportTest, RangePlaysOnlyItselfAndReturnsToItsStart) {
 
 TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     const Bytes data = ramp(70000);
-    load(wav_file(1, 8, 22050, data));
+    load(wav_bytes(1, 8, 22050, data));
     using namespace fftscope;
     fft = 0; // the spectrum's part is not under test here: blocks of 65,000
     still();
@@ -243,7 +201,7 @@ TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     EXPECT_EQ(fftscope::pause, 1);
     EXPECT_EQ(Len, 65000u);
     const Bytes block(data.begin(), data.begin() + 65000);
-    EXPECT_EQ(played_samples(out_path), block);
+    EXPECT_EQ(wav_data(out_path), block);
 
     offset = numdata; // the first read is already at the end
     still();
@@ -251,11 +209,11 @@ TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(play, 0);
     EXPECT_EQ(fftscope::pause, 1);
-    EXPECT_EQ(played_samples(out_path), block) << "an empty block is not played";
+    EXPECT_EQ(wav_data(out_path), block) << "an empty block is not played";
 }
 
 TEST_F(TransportTest, MissingFileStopsPlayWithOneMessage) {
-    load(wav_file(1, 8, 22050, ramp(3000)));
+    load(wav_bytes(1, 8, 22050, ramp(3000)));
     using namespace fftscope;
     read_sample();
     ASSERT_EQ(offset, 1024u);
@@ -436,8 +394,8 @@ TEST(TransportProgram, PlayButtonPlaysTheWholeFile) {
     const struct {
         const char* name;
         Bytes file;
-    } cases[] = {{"mono8.wav", wav_file(1, 8, 22050, data)},
-                 {"stereo16.wav", wav_file(2, 16, 22050, stereo)}};
+    } cases[] = {{"mono8.wav", wav_bytes(1, 8, 22050, data)},
+                 {"stereo16.wav", wav_bytes(2, 16, 22050, stereo)}};
     for (const auto& c : cases) {
         const std::string path = dir.path(c.name), out = dir.path(std::string("out-") + c.name);
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -448,7 +406,7 @@ TEST(TransportProgram, PlayButtonPlaysTheWholeFile) {
             run_fftscope(dir, "wait 300\nclick 160 453\nwait 1000\n", {path},
                          {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_OUT", out}});
         EXPECT_EQ(run.exit_status, 0) << run.output;
-        EXPECT_EQ(played_samples(out), data) << c.name;
+        EXPECT_EQ(wav_data(out), data) << c.name;
     }
 }
 

@@ -6,15 +6,12 @@
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+// Writes into the 44-byte header, advancing the cursor.
+void put(uint8_t*& at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
 }
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put_tag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+void put_tag(uint8_t*& at, const char* tag) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(tag[i]);
 }
 
 uint32_t get32(const std::vector<uint8_t>& in, size_t at) {
@@ -23,25 +20,39 @@ uint32_t get32(const std::vector<uint8_t>& in, size_t at) {
 
 } // namespace
 
+std::vector<uint8_t> wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_hz,
+                               const std::vector<uint8_t>& data) {
+    const auto n = static_cast<uint32_t>(data.size());
+    const uint32_t frame_bytes = channels * bits / 8u;
+    // Sized once and filled in place: growing a vector here trips GCC 12's bounds warnings.
+    std::vector<uint8_t> out(44 + data.size());
+    uint8_t* at = out.data();
+    put_tag(at, "RIFF");
+    put(at, 36 + n, 4);
+    put_tag(at, "WAVE");
+    put_tag(at, "fmt ");
+    put(at, 16, 4);
+    put(at, 1, 2); // PCM
+    put(at, channels, 2);
+    put(at, rate_hz, 4);
+    put(at, rate_hz * frame_bytes, 4);
+    put(at, frame_bytes, 2);
+    put(at, bits, 2);
+    put_tag(at, "data");
+    put(at, n, 4);
+    if (n > 0) std::memcpy(at, data.data(), n);
+    return out;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
 void write_wav8(const std::string& path, uint32_t rate_hz, const std::vector<uint8_t>& samples) {
-    std::vector<uint8_t> out;
-    const auto n = static_cast<uint32_t>(samples.size());
-    put_tag(out, "RIFF");
-    put32(out, 36 + n);
-    put_tag(out, "WAVE");
-    put_tag(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, rate_hz);
-    put32(out, rate_hz);
-    put16(out, 1);
-    put16(out, 8);
-    put_tag(out, "data");
-    put32(out, n);
-    out.insert(out.end(), samples.begin(), samples.end());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    write_file(path, wav_bytes(1, 8, rate_hz, samples));
 }
 
 std::vector<uint8_t> wav_data(const std::string& path) {
