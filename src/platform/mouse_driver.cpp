@@ -6,32 +6,15 @@
 #include "platform/arena.h"
 #include "platform/int86.h"
 #include "platform/machine.h"
+#include "platform/mouse_functions.h"
 
 namespace {
 
-constexpr int mouse_interrupt = 0x33;
 constexpr uint16_t driver_present = 0xFFFF;
 constexpr uint16_t button_count = 3;
 constexpr uint16_t button_bits = (1u << button_count) - 1;
 constexpr int16_t screen_right = 639, screen_bottom = 479;
 constexpr int16_t centre_x = 320, centre_y = 240;
-
-// The functions of interrupt 33h, in AX.
-enum : uint16_t {
-    fn_reset = 0x00,
-    fn_show = 0x01,
-    fn_hide = 0x02,
-    fn_get_position = 0x03,
-    fn_set_position = 0x04,
-    fn_press_data = 0x05,
-    fn_release_data = 0x06,
-    fn_horizontal_limits = 0x07,
-    fn_vertical_limits = 0x08,
-    fn_text_cursor = 0x0A,
-    fn_state_size = 0x15,
-    fn_save_state = 0x16,
-    fn_restore_state = 0x17,
-};
 
 // Presses (or releases) of one button since the program last asked, and where the last one
 // happened.

@@ -4,6 +4,7 @@
 #include "platform/arena.h"
 #include "platform/clock.h"
 #include "platform/int86.h"
+#include "platform/mouse_functions.h"
 
 namespace fftscope {
 
@@ -15,24 +16,6 @@ void* msm_buf = nullptr;
 int16_t msmdelay = 50;
 
 namespace {
-
-constexpr int mouse_interrupt = 0x33;
-
-enum : uint16_t {
-    fn_reset = 0x00,
-    fn_show = 0x01,
-    fn_hide = 0x02,
-    fn_get_position = 0x03,
-    fn_set_position = 0x04,
-    fn_press_data = 0x05,
-    fn_release_data = 0x06,
-    fn_horizontal_limits = 0x07,
-    fn_vertical_limits = 0x08,
-    fn_text_cursor = 0x0A,
-    fn_state_size = 0x15,
-    fn_save_state = 0x16,
-    fn_restore_state = 0x17,
-};
 
 constexpr uint8_t save_done = 0, save_no_memory = 1, save_no_mouse = 0xFF;
 constexpr unsigned release_wait_ms = 40;
