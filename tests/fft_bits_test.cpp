@@ -70,13 +70,20 @@ void hash_transform(BitHash& h, int32_t ntot, int32_t n, int32_t nspan, int16_t 
 }
 
 TEST(FftBits, VectorsOfEveryAcceptedLengthUpTo3000) {
-    BitHash h;
-    for (int32_t n = 2; n <= 3000; ++n) {
-        if (!accepted(n)) continue;
-        for (const int16_t isn : {int16_t{-1}, int16_t{1}}) hash_transform(h, n, n, n, isn);
+    const bool wide = fftscope::wide_vectors;
+    // Both widths of vector where the processor has both.
+    for (const bool use_wide : {wide, false}) {
+        SCOPED_TRACE(use_wide ? "four-wide" : "two-wide");
+        fftscope::wide_vectors = use_wide;
+        BitHash h;
+        for (int32_t n = 2; n <= 3000; ++n) {
+            if (!accepted(n)) continue;
+            for (const int16_t isn : {int16_t{-1}, int16_t{1}}) hash_transform(h, n, n, n, isn);
+        }
+        for (const int32_t n : {4096, 8192, 10080}) hash_transform(h, n, n, n, -1);
+        EXPECT_EQ(h.value(), 0x7ECA861DC6C169DDull) << std::hex << "hash 0x" << h.value();
     }
-    for (const int32_t n : {4096, 8192, 10080}) hash_transform(h, n, n, n, -1);
-    EXPECT_EQ(h.value(), 0x7ECA861DC6C169DDull) << std::hex << "hash 0x" << h.value();
+    fftscope::wide_vectors = wide;
 }
 
 // Interleaved storage and both dimensions of rows x cols arrays.

@@ -150,146 +150,205 @@ struct Turns {
     double c1[run], s1[run], c2[run], s2[run], c3[run], s3[run];
 };
 
-// Records count factors from (c, s) on and steps the recurrence past them.
-static inline void next_turns(Turns& t, int32_t count, double& c, double& s, double dcos,
-                              double dsin) {
-    // Locals: stores into t could otherwise alias c and s and lengthen the chain.
-    double c1 = c, s1 = s;
-    for (int32_t r = 0; r < count; ++r) {
-        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
-        t.c1[r] = c1;
-        t.s1[r] = s1;
-        t.c2[r] = c2;
-        t.s2[r] = s2;
-        t.c3[r] = c2 * c1 - s2 * s1;
-        t.s3[r] = c2 * s1 + s2 * c1;
-        rotate_step(c1, s1, dcos, dsin);
-    }
-    c = c1;
-    s = s1;
+// Records the factor (c, s) as entry r and steps the recurrence past it.
+[[gnu::always_inline]] static inline void next_turn(Turns& t, int32_t r, double& c, double& s,
+                                                    double dcos, double dsin) {
+    const double c2 = c * c - s * s, s2 = 2.0 * c * s;
+    t.c1[r] = c;
+    t.s1[r] = s;
+    t.c2[r] = c2;
+    t.s2[r] = s2;
+    t.c3[r] = c2 * c - s2 * s;
+    t.s3[r] = c2 * s + s2 * c;
+    rotate_step(c, s, dcos, dsin);
 }
 
-// Butterflies go one at a time on doubles, or two neighbours at once on element pairs:
-// the same operations on each value either way, so the same bits.
-using pair2 = double __attribute__((vector_size(16)));
+// The recurrence of a pass: the factor that comes next and the increment that steps it.
+struct Recurrence {
+    double c, s, dcos, dsin;
+};
 
-template <typename V> static inline V load(const double* p) {
+// Records count factors from the recurrence on.
+static inline void next_turns(Turns& t, int32_t count, Recurrence& rec) {
+    // Locals: stores into t could otherwise alias rec and lengthen the chain.
+    double c = rec.c, s = rec.s;
+    for (int32_t r = 0; r < count; ++r) next_turn(t, r, c, s, rec.dcos, rec.dsin);
+    rec.c = c;
+    rec.s = s;
+}
+
+// Butterflies go one at a time on doubles, or on two or four neighbours at once: the same
+// operations on each value either way, so the same bits.
+using pair2 = double __attribute__((vector_size(16)));
+using quad4 = double __attribute__((vector_size(32)));
+// Vectors of four pass by value only between always-inlined routines, never across a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V> [[gnu::always_inline]] static inline V load(const double* p) {
     V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <typename V> static inline void store(double* p, V v) {
+template <typename V> [[gnu::always_inline]] static inline void store(double* p, V v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// The four values of a factor-4 butterfly, real and imaginary parts, one vector each.
+template <typename V> struct Quartet { V a[4], b[4]; };
+
+// The butterfly without its rotation: out 0 is the sum, 1 to 3 the values still to be
+// turned by the first, second and third factor.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void combine_4(Quartet<V>& q) {
+    V akp = q.a[0] + q.a[2], akm = q.a[0] - q.a[2];
+    const V ajs = q.a[1] + q.a[3], ajm = q.a[1] - q.a[3];
+    V bkp = q.b[0] + q.b[2], bkm = q.b[0] - q.b[2];
+    const V bjs = q.b[1] + q.b[3], bjm = q.b[1] - q.b[3];
+    q.a[0] = akp + ajs;
+    q.b[0] = bkp + bjs;
+    q.a[2] = akp - ajs;
+    q.b[2] = bkp - bjs;
+    // Multiplication by -i (forward) or +i.
+    if (forward) {
+        q.a[1] = akm + bjm;
+        q.a[3] = akm - bjm;
+        q.b[1] = bkm - ajm;
+        q.b[3] = bkm + ajm;
+    } else {
+        q.a[1] = akm - bjm;
+        q.a[3] = akm + bjm;
+        q.b[1] = bkm + ajm;
+        q.b[3] = bkm - ajm;
+    }
+}
+
 // Factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span (and their neighbours
-// for pairs), turned by factor r of t when rotated. Forced inline: the compiler keeps it out
-// of line once it has three callers, and a call costs more than the butterfly.
+// for vectors), turned by factors r on of t. A factor whose sine is exactly zero, the first
+// of every start, leaves its values unturned. Forced inline: the compiler keeps it out of
+// line once it has several callers, and a call costs more than the butterfly.
 template <typename V, bool forward>
 [[gnu::always_inline]] static inline void butterfly_4(double* __restrict a, double* __restrict b,
                                                       int32_t k0, int32_t span, const Turns& t,
-                                                      int32_t r, bool rotated) {
-    const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span;
-    const V a0 = load<V>(a + k0), a1 = load<V>(a + k1), a2 = load<V>(a + k2);
-    const V a3 = load<V>(a + k3);
-    const V b0 = load<V>(b + k0), b1 = load<V>(b + k1), b2 = load<V>(b + k2);
-    const V b3 = load<V>(b + k3);
-    V akp = a0 + a2, akm = a0 - a2;
-    const V ajs = a1 + a3, ajm = a1 - a3;
-    V bkp = b0 + b2, bkm = b0 - b2;
-    const V bjs = b1 + b3, bjm = b1 - b3;
-    store(a + k0, akp + ajs);
-    store(b + k0, bkp + bjs);
-    const V ajp = akp - ajs, bjp = bkp - bjs;
-    // Multiplication by -i (forward) or +i.
-    if (forward) {
-        akp = akm + bjm;
-        akm = akm - bjm;
-        bkp = bkm - ajm;
-        bkm = bkm + ajm;
-    } else {
-        akp = akm - bjm;
-        akm = akm + bjm;
-        bkp = bkm + ajm;
-        bkm = bkm - ajm;
+                                                      int32_t r) {
+    Quartet<V> q;
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+        q.a[j] = load<V>(a + k0 + j * span);
+        q.b[j] = load<V>(b + k0 + j * span);
     }
-    if (!rotated) {
-        store(a + k1, akp);
-        store(b + k1, bkp);
-        store(a + k2, ajp);
-        store(b + k2, bjp);
-        store(a + k3, akm);
-        store(b + k3, bkm);
-        return;
+    combine_4<V, forward>(q);
+    const double* const c[3] = {t.c1, t.c2, t.c3};
+    const double* const s[3] = {t.s1, t.s2, t.s3};
+    const V s1 = load<V>(t.s1 + r);
+#pragma GCC unroll 3
+    for (int32_t j = 1; j < 4; ++j) {
+        const V cj = load<V>(c[j - 1] + r), sj = load<V>(s[j - 1] + r);
+        const V aj = q.a[j], bj = q.b[j];
+        // Lane by lane for vectors: the turned values where the sine is not zero.
+        q.a[j] = s1 != 0.0 ? aj * cj - bj * sj : aj;
+        q.b[j] = s1 != 0.0 ? aj * sj + bj * cj : bj;
     }
-    const V c1 = load<V>(t.c1 + r), s1 = load<V>(t.s1 + r), c2 = load<V>(t.c2 + r);
-    const V s2 = load<V>(t.s2 + r), c3 = load<V>(t.c3 + r), s3 = load<V>(t.s3 + r);
-    store(a + k1, akp * c1 - bkp * s1);
-    store(b + k1, akp * s1 + bkp * c1);
-    store(a + k2, ajp * c2 - bjp * s2);
-    store(b + k2, ajp * s2 + bjp * c2);
-    store(a + k3, akm * c3 - bkm * s3);
-    store(b + k3, akm * s3 + bkm * c3);
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+        store(a + k0 + j * span, q.a[j]);
+        store(b + k0 + j * span, q.b[j]);
+    }
 }
 
-// A factor whose sine is exactly zero needs no rotation: the first of every start.
-template <bool forward>
-[[gnu::always_inline]] static inline void butterfly_one(double* __restrict a, double* __restrict b,
-                                                        int32_t k0, int32_t span, const Turns& t,
-                                                        int32_t r) {
-    butterfly_4<double, forward>(a, b, k0, span, t, r, t.s1[r] != 0.0);
+// Each run works out the next run's factors alongside its butterflies, a few factors after
+// each vector of butterflies, spread over all its groups: the recurrence, a chain with a
+// division in every step, then runs while the butterflies fill the pipelines instead of
+// holding them up before or after.
+struct TurnsAlongside {
+    Turns& next;
+    Recurrence& rec;
+    int32_t count;
+    int32_t per_call;
+    int32_t done = 0;
+    [[gnu::always_inline]] void operator()() {
+        for (int32_t k = 0; k < per_call && done < count; ++k, ++done)
+            next_turn(next, done, rec.c, rec.s, rec.dcos, rec.dsin);
+    }
+};
+
+// The number of vectors of lanes values that a run of here factors takes, the rest one
+// by one.
+static constexpr int32_t vectors_in_run(int32_t here, int32_t lanes) {
+    return here / lanes + here % lanes;
 }
 
-// One run of butterflies on neighbouring elements from base on, factors r = 0 .. here - 1;
-// an odd one left over goes alone.
-template <bool forward>
-static inline void butterfly_pairs(double* __restrict a, double* __restrict b, int32_t base,
-                                   int32_t span, const Turns& t, int32_t here) {
+// One run of butterflies from base on, factor r at base + r * step, in vectors of V when
+// step is 1.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void
+butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
+              const Turns& t, int32_t here, TurnsAlongside& alongside) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
     int32_t r = 0;
-    for (; r + 1 < here; r += 2) {
-        if (t.s1[r] != 0.0 && t.s1[r + 1] != 0.0) {
-            butterfly_4<pair2, forward>(a, b, base + r, span, t, r, true);
-        } else {
-            butterfly_one<forward>(a, b, base + r, span, t, r);
-            butterfly_one<forward>(a, b, base + r + 1, span, t, r + 1);
-        }
+    for (; r + lanes <= here; r += lanes) {
+        butterfly_4<V, forward>(a, b, base + r * step, span, t, r);
+        alongside();
     }
-    if (r < here) butterfly_one<forward>(a, b, base + r, span, t, r);
+    for (; r < here; ++r) {
+        butterfly_4<double, forward>(a, b, base + r * step, span, t, r);
+        alongside();
+    }
 }
 
 // Factor 4. The second and third rotation factors are the square and cube of the first.
-// Each run's factors are worked out while the run before it is swept, so that the
-// recurrence, a chain with a division in every step, overlaps the butterflies.
-template <bool forward> static void radix_4(double* __restrict a, double* __restrict b) {
+// Vectors of V take neighbouring factors, which lie one element apart when step is 1.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void radix_4_sweep(double* __restrict a,
+                                                        double* __restrict b) {
     const int32_t kspnn = kspan, span = kspan / 4;
     const int32_t step = jc, stride = inc;
-    const double dcos = cd, dsin = sd;
     // Within one start the groups sharing a factor lie kspnn apart, the factors step apart.
     const int32_t turns = span / step, groups = nt / kspnn;
+    const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
     kspan = span;
     Turns t[2];
     for (int32_t start = kk - 1; start < step; start += stride) {
-        double c1 = 1.0, s1 = 0.0;
+        Recurrence rec{1.0, 0.0, cd, sd};
         int32_t count = std::min(run, turns);
-        next_turns(t[0], count, c1, s1, dcos, dsin);
+        next_turns(t[0], count, rec);
         for (int32_t first = 0, cur = 0; first < turns; first += run, cur ^= 1) {
             const int32_t here = count;
-            count = std::min(run, turns - first - run);
-            if (count > 0) next_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
+            count = std::max(0, std::min(run, turns - first - run));
+            const int32_t calls = groups * vectors_in_run(here, lanes);
+            TurnsAlongside alongside{t[cur ^ 1], rec, count, (count + calls - 1) / calls};
             const int32_t base = start + first * step;
-            // The factors of a run pair up when they step by one element.
-            if (step == 1 && here > 1) {
-                for (int32_t g = 0; g < groups; ++g)
-                    butterfly_pairs<forward>(a, b, base + g * kspnn, span, t[cur], here);
-            } else {
-                for (int32_t g = 0; g < groups; ++g)
-                    for (int32_t r = 0; r < here; ++r)
-                        butterfly_one<forward>(a, b, base + g * kspnn + r * step, span, t[cur], r);
+            for (int32_t g = 0; g < groups; ++g) {
+                if (step == 1) {
+                    butterfly_run<V, forward>(a, b, base + g * kspnn, 1, span, t[cur], here,
+                                              alongside);
+                } else {
+                    butterfly_run<double, forward>(a, b, base + g * kspnn, step, span, t[cur], here,
+                                                   alongside);
+                }
             }
         }
     }
     if (span == step) flag = 1;
+}
+
+template <bool forward>
+[[gnu::target("avx")]] static void radix_4_avx(double* __restrict a, double* __restrict b) {
+    radix_4_sweep<quad4, forward>(a, b);
+}
+
+static bool processor_has_avx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+bool wide_vectors = processor_has_avx();
+
+template <bool forward> static void radix_4(double* __restrict a, double* __restrict b) {
+    if (wide_vectors)
+        radix_4_avx<forward>(a, b);
+    else
+        radix_4_sweep<pair2, forward>(a, b);
 }
 
 static void radix_3(double* a, double* b) {

@@ -12,6 +12,10 @@ extern int32_t kt;
 
 void fac_des(int32_t n);
 
+// Vectors of four doubles where the processor has them, else of two; tests turn them off
+// to check the narrow ones.
+extern bool wide_vectors;
+
 // One step of a rotation recurrence: (c, s) turns by the angle whose increment is
 // (1 - cd, sd); the correction g pulls the pair back to unit length.
 inline void rotate_step(double& c, double& s, double cd, double sd) {
