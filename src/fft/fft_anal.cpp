@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "fft/fft_anal_internal.h"
 
@@ -296,6 +297,46 @@ butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t 
     }
 }
 
+// Four vectors of four as the rows of a matrix, transposed.
+[[gnu::always_inline]] static inline void transpose_4(quad4 (&v)[4]) {
+    const quad4 t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
+    const quad4 t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+    const quad4 t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
+    const quad4 t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// A last pass whose groups are four neighbours each, unturned: there are no neighbouring
+// factors to fill a vector, so four groups go at once, transposed so that each vector
+// holds one value of every group. t holds the one factor, which turns nothing.
+template <bool forward>
+[[gnu::always_inline]] static inline void
+neighbour_groups_4(double* __restrict a, double* __restrict b, int32_t groups, const Turns& t) {
+    int32_t g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        Quartet<quad4> q;
+#pragma GCC unroll 4
+        for (int32_t j = 0; j < 4; ++j) {
+            q.a[j] = load<quad4>(a + 4 * (g + j));
+            q.b[j] = load<quad4>(b + 4 * (g + j));
+        }
+        transpose_4(q.a);
+        transpose_4(q.b);
+        combine_4<quad4, forward>(q);
+        transpose_4(q.a);
+        transpose_4(q.b);
+#pragma GCC unroll 4
+        for (int32_t j = 0; j < 4; ++j) {
+            store(a + 4 * (g + j), q.a[j]);
+            store(b + 4 * (g + j), q.b[j]);
+        }
+    }
+    for (; g < groups; ++g) butterfly_4<double, forward>(a, b, 4 * g, 1, t, 0);
+}
+
 // Factor 4. The second and third rotation factors are the square and cube of the first.
 // Vectors of V take neighbouring factors, which lie one element apart when step is 1.
 template <typename V, bool forward>
@@ -308,6 +349,13 @@ template <typename V, bool forward>
     const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
     kspan = span;
     Turns t[2];
+    if (std::is_same_v<V, quad4> && span == 1 && step == 1) {
+        Recurrence rec{1.0, 0.0, cd, sd};
+        next_turns(t[0], 1, rec);
+        neighbour_groups_4<forward>(a, b, groups, t[0]);
+        flag = 1;
+        return;
+    }
     for (int32_t start = kk - 1; start < step; start += stride) {
         Recurrence rec{1.0, 0.0, cd, sd};
         int32_t count = std::min(run, turns);
