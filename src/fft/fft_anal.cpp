@@ -144,7 +144,9 @@ static void radix_2(double* a, double* b) {
 // The radix-4 pass takes its groups in runs of this many consecutive rotation factors, so
 // that each sweep through the data fills whole cache lines: one group per factor would
 // revisit every line once per factor, and at spans of 4 KiB those lines evict each other.
-constexpr int32_t run = 8;
+// Two lines' worth: a longer run gives the next run's recurrence more butterflies to hide
+// behind.
+constexpr int32_t run = 16;
 
 // The factors of a run of groups: the first, its square and its cube.
 struct Turns {
