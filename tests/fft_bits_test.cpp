@@ -103,6 +103,22 @@ TEST(FftBits, StridesAndArrays) {
     EXPECT_EQ(h.value(), 0xD3E66B9DA2047F7Dull) << std::hex << "hash 0x" << h.value();
 }
 
+// Radix-2 passes long enough to take their rotation factors in several runs (210, 420,
+// 1000), along a slower dimension whose lines start at neighbouring elements (jc > 1), split
+// and interleaved; and along the fastest dimension of an array of several lines.
+TEST(FftBits, LongHalvingPassesAlongLines) {
+    struct Lines {
+        int32_t ntot, n, nspan;
+        int16_t isn;
+    };
+    const Lines cases[] = {{3 * 2048, 2048, 3 * 2048, -1}, {4 * 210, 210, 4 * 210, 1},
+                           {2 * 1000, 1000, 2 * 1000, -2}, {3 * 420, 420, 3 * 420, 2},
+                           {2 * 8192, 8192, 8192, -1},     {3 * 1000, 1000, 1000, 1}};
+    BitHash h;
+    for (const Lines& c : cases) hash_transform(h, c.ntot, c.n, c.nspan, c.isn);
+    EXPECT_EQ(h.value(), 0x67467DC003EB8713ull) << std::hex << "hash 0x" << h.value();
+}
+
 TEST(FftBits, RealSeparationBothWays) {
     BitHash h;
     for (const int32_t n : {2, 3, 7, 128, 1000, 1024, 8192}) {

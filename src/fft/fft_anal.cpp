@@ -85,62 +85,6 @@ void fac_des(int32_t n) {
     for (int32_t root = kt; root >= 1; --root) append_factor(nfac[root - 1]);
 }
 
-// Factor 2. The two groups whose rotations differ only in the sign of the cosine share one
-// rotation factor.
-static void radix_2(double* a, double* b) {
-    const int32_t span = kspan / 2;
-    const int32_t step = jc, last = nt, limit = nn, stride = inc;
-    const double dcos = cd, dsin = sd;
-    int32_t pos = kk;
-    int32_t k1 = span + 2;
-    kspan = span;
-    do {
-        do {
-            const int32_t k2 = pos + span;
-            const double ak = a[k2 - 1], bk = b[k2 - 1];
-            const double aj = a[pos - 1], bj = b[pos - 1];
-            a[k2 - 1] = aj - ak;
-            b[k2 - 1] = bj - bk;
-            a[pos - 1] = aj + ak;
-            b[pos - 1] = bj + bk;
-            pos = k2 + span;
-        } while (pos <= limit);
-        pos -= limit;
-    } while (pos <= step);
-    if (pos > span) {
-        flag = 1;
-        kk = pos;
-        return;
-    }
-    do {
-        double c1 = 1.0 - dcos, s1 = dsin;
-        for (;;) {
-            do {
-                const int32_t k2 = pos + span;
-                const double aj = a[pos - 1], bj = b[pos - 1];
-                const double ar = a[k2 - 1], br = b[k2 - 1];
-                const double ak = aj - ar, bk = bj - br;
-                a[pos - 1] = aj + ar;
-                b[pos - 1] = bj + br;
-                a[k2 - 1] = c1 * ak - s1 * bk;
-                b[k2 - 1] = s1 * ak + c1 * bk;
-                pos = k2 + span;
-            } while (pos < last);
-            // The mirror group: the same factor with its cosine negated.
-            const int32_t edge = pos - last;
-            c1 = -c1;
-            pos = k1 - edge;
-            if (pos > edge) continue;
-            rotate_step(c1, s1, dcos, dsin);
-            pos += step;
-            if (pos >= edge) break;
-        }
-        k1 += stride + stride;
-        pos = (k1 - span) / 2 + step;
-    } while (pos <= step + step);
-    kk = pos;
-}
-
 // The radix-4 pass takes its groups in runs of this many consecutive rotation factors, so
 // that each sweep through the data fills whole cache lines: one group per factor would
 // revisit every line once per factor, and at spans of 4 KiB those lines evict each other.
@@ -399,6 +343,100 @@ template <bool forward> static void radix_4(double* __restrict a, double* __rest
         radix_4_avx<forward>(a, b);
     else
         radix_4_sweep<pair2, forward>(a, b);
+}
+
+// The radix-2 pass takes its groups in runs as well, longer ones: a run of this many factors
+// covers the rotated half of a group whole at the program's lengths, so its lines are
+// fetched once per pass.
+constexpr int32_t half_run = 32;
+
+// The factors of a run of groups, and the same again for the mirror groups: cosine negated
+// and in reverse, so that both kinds of group are swept with rising elements.
+struct HalfTurns {
+    double c[half_run], s[half_run], mc[half_run], ms[half_run];
+};
+
+// Records count factors from (c, s) on and steps the recurrence past them.
+static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, double& s, double dcos,
+                                   double dsin) {
+    double c1 = c, s1 = s;
+    for (int32_t r = 0; r < count; ++r) {
+        t.c[r] = c1;
+        t.s[r] = s1;
+        t.mc[half_run - 1 - r] = -c1;
+        t.ms[half_run - 1 - r] = s1;
+        rotate_step(c1, s1, dcos, dsin);
+    }
+    c = c1;
+    s = s1;
+}
+
+// Factor 2 on the elements k0 and k0 + span (and their neighbours for pairs), turned by
+// (c, s) when rotated.
+template <typename V, bool rotated>
+[[gnu::always_inline]] static inline void butterfly_2(double* __restrict a, double* __restrict b,
+                                                      int32_t k0, int32_t span, V c, V s) {
+    const int32_t k1 = k0 + span;
+    const V aj = load<V>(a + k0), bj = load<V>(b + k0);
+    const V ar = load<V>(a + k1), br = load<V>(b + k1);
+    const V ak = aj - ar, bk = bj - br;
+    store(a + k0, aj + ar);
+    store(b + k0, bj + br);
+    if (!rotated) {
+        store(a + k1, ak);
+        store(b + k1, bk);
+        return;
+    }
+    store(a + k1, c * ak - s * bk);
+    store(b + k1, s * ak + c * bk);
+}
+
+// count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]);
+// neighbouring elements go in pairs.
+static inline void sweep_2(double* __restrict a, double* __restrict b, int32_t k0, int32_t span,
+                           int32_t step, const double* c, const double* s, int32_t count) {
+    int32_t q = 0;
+    if (step == 1)
+        for (; q + 1 < count; q += 2)
+            butterfly_2<pair2, true>(a, b, k0 + q, span, load<pair2>(c + q), load<pair2>(s + q));
+    for (; q < count; ++q) butterfly_2<double, true>(a, b, k0 + q * step, span, c[q], s[q]);
+}
+
+// Factor 2. Within one start the groups lie kspnn apart, and factor j turns the element j
+// steps into a group; the mirror element, j steps short of span, takes the same factor with
+// its cosine negated. Factor 0 needs no rotation, and is swept while the recurrence works
+// out the first run.
+static void radix_2(double* __restrict a, double* __restrict b) {
+    const int32_t kspnn = kspan, span = kspan / 2;
+    const int32_t step = jc, stride = inc;
+    const double dcos = cd, dsin = sd;
+    const int32_t turns = span / step, groups = nt / kspnn;
+    // Factors 1 .. half turn an element before the middle, 1 .. mirrors one after it too.
+    const int32_t half = turns / 2, mirrors = (turns - 1) / 2;
+    kspan = span;
+    HalfTurns t[2];
+    for (int32_t start = kk - 1; start < step; start += stride) {
+        double c1 = 1.0 - dcos, s1 = dsin;
+        int32_t count = std::min(half_run, half);
+        next_half_turns(t[0], count, c1, s1, dcos, dsin);
+        for (int32_t g = 0; g < groups; ++g)
+            butterfly_2<double, false>(a, b, start + g * kspnn, span, 0.0, 0.0);
+        for (int32_t first = 1, cur = 0; first <= half; first += half_run, cur ^= 1) {
+            const int32_t here = count, mhere = std::clamp(mirrors - first + 1, 0, half_run);
+            count = std::min(half_run, half - first - half_run + 1);
+            if (count > 0) next_half_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
+            const HalfTurns& u = t[cur];
+            const int32_t base = start + first * step;
+            const int32_t mbase = start + span - (first + mhere - 1) * step;
+            const double *mc = u.mc + half_run - mhere, *ms = u.ms + half_run - mhere;
+            for (int32_t g = 0; g < groups; ++g) {
+                sweep_2(a, b, base + g * kspnn, span, step, u.c, u.s, here);
+                sweep_2(a, b, mbase + g * kspnn, span, step, mc, ms, mhere);
+            }
+        }
+    }
+    // Span has come down to jc: no rotated factor was left, and this was the last pass.
+    if (turns < 2) flag = 1;
 }
 
 static void radix_3(double* a, double* b) {
