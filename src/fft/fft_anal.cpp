@@ -642,35 +642,78 @@ static void exchange(double* __restrict a, double* __restrict b, int32_t p, int3
     std::swap(b[p], b[q]);
 }
 
-// Digit reversal of the square factors: kk counts up, k2 is its digit-reversed partner,
-// and each pair with kk < k2 is exchanged once. Along one dimension of a larger array whole
-// runs of jc positions are exchanged.
-static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32_t& k3) {
-    int32_t k = 2 * kt + 1;
-    if (m < k) --k;
-    np[k] = jc;
-    int32_t j = 1;
-    do {
-        np[j] = np[j - 1] / nfac[j - 1];
-        np[k - 1] = np[k] * nfac[j - 1];
-        ++j;
-        --k;
-    } while (j < k);
-    k3 = np[k];
-    const int32_t span = np[1], step = jc, stride = inc, top = ks, last = nt;
-    kspan = span;
+// The exchanges along one dimension go in tiles at most this many positions wide: a line
+// of eight doubles, and few enough lines that a tile's rows fit the ways of a cache set.
+constexpr int32_t tile_max = 8;
+static_assert(tile_max <= max_factor, "a tile's side must fit its table of offsets");
+
+// Offset of the square digits of v (0 <= v < their product) in reverse: digit j, least
+// significant first in the radices nfac[0..kt-1], weighs np[j + 1].
+static int32_t reversed(int32_t v) {
+    int32_t offset = 0;
+    for (int32_t j = 0; j < kt; ++j) {
+        offset += v % nfac[j] * np[j + 1];
+        v /= nfac[j];
+    }
+    return offset;
+}
+
+// The side of a tile: the product of the leading roots and a divisor of the next one, at
+// most tile_max, but always the whole first root (so at most max_factor). Tiles start on
+// multiples of the side, so a digit sum within a tile never carries and the reversed offset
+// of a position is the tile's plus its own.
+static int32_t tile_side() {
+    int32_t side = nfac[0];
+    for (int32_t j = 1; j < kt && side < tile_max; ++j) {
+        int32_t d = nfac[j];
+        while (side * d > tile_max || nfac[j] % d != 0) --d;
+        side *= d;
+        if (d < nfac[j]) break;
+    }
+    return side;
+}
+
+// Along a single dimension, with l and h made of the square digits and Q their product, the
+// value at l + Q mid + (n / Q) h trades places with the one at r'(h) + Q mid + (n / Q) r(l),
+// r reversing the digits and r' its inverse. Writing h = r(u), the values at (l, u) and
+// (u, l) trade: a transpose, done tile by tile so that the lines of a tile are used whole
+// while they are loaded. Each pair trades once: a tile on the diagonal only below its own
+// diagonal, which holds the fixed points.
+static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
+    const int32_t stride = inc, side = tile_side();
+    int32_t within[max_factor];
+    for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
+    for (int32_t mid = 0; mid < np[kt]; mid += stride * roots) {
+        for (int32_t u0 = 0; u0 < roots; u0 += side) {
+            const int32_t high_u = mid + reversed(u0);
+            for (int32_t l0 = 0; l0 < u0; l0 += side) {
+                const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
+                // Along the tile's diagonals: a row's values lie a power of two apart, at 8192
+                // a multiple of 4 KiB, and a load at the offset in its page of a store just
+                // made waits for that store; stepping row and column keeps them apart.
+                for (int32_t d = 0; d < side; ++d) {
+                    for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0)
+                        exchange(a, b, p0 + within[t] + l * stride, q0 + t * stride + within[l]);
+                }
+            }
+            const int32_t p0 = high_u + u0 * stride;
+            for (int32_t t = 1; t < side; ++t)
+                for (int32_t l = 0; l < t; ++l)
+                    exchange(a, b, p0 + within[t] + l * stride, p0 + t * stride + within[l]);
+        }
+    }
+}
+
+// Along one dimension of a larger array: pos counts up, k2 is its digit-reversed partner, and
+// where pos < k2 whole runs of jc positions are exchanged.
+static void exchange_runs(double* a, double* b) {
+    const int32_t span = kspan, step = jc, stride = inc, top = ks, last = nt;
     int32_t pos = step + 1;
     int32_t k2 = span + 1;
-    j = 1;
+    int32_t j = 1;
     bool exchanging = true;
     for (;;) {
-        if (exchanging && n == ntot) {
-            do {
-                exchange(a, b, pos - 1, k2 - 1);
-                pos += stride;
-                k2 += span;
-            } while (k2 < top);
-        } else if (exchanging) {
+        if (exchanging) {
             for (;;) {
                 const int32_t end = pos + step;
                 do {
@@ -693,7 +736,6 @@ static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32
             k2 = np[j] + k2;
         } while (k2 > np[j - 1]);
         j = 1;
-        // Along a single dimension jc equals inc.
         for (;;) {
             if (pos < k2) {
                 exchanging = true;
@@ -702,15 +744,36 @@ static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32
             pos += step;
             k2 += span;
             if (k2 < top) continue;
-            if (pos >= top) {
-                kk = pos;
-                jc = k3;
-                return;
-            }
+            if (pos >= top) return;
             exchanging = false;
             break;
         }
     }
+}
+
+// Digit reversal of the square factors, which the symmetric factor list makes a set of
+// exchanges. np[j] becomes the weight of the j-th root's digit in reverse, np[2 kt + 2 - j]
+// (np[2 kt + 1 - j] with no middle) its weight in natural order; k3 is the roots' product
+// times inc.
+static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32_t& k3) {
+    int32_t k = 2 * kt + 1;
+    if (m < k) --k;
+    np[k] = jc;
+    int32_t j = 1;
+    do {
+        np[j] = np[j - 1] / nfac[j - 1];
+        np[k - 1] = np[k] * nfac[j - 1];
+        ++j;
+        --k;
+    } while (j < k);
+    k3 = np[k];
+    kspan = np[1];
+    if (n == ntot) {
+        exchange_tiles(a, b, k3 / inc);
+    } else {
+        exchange_runs(a, b);
+    }
+    jc = k3;
 }
 
 // The square-free digits: np(j) becomes the position that value j moves to, kspnn positions
