@@ -88,9 +88,10 @@ void fac_des(int32_t n) {
 // The radix-4 pass takes its groups in runs of this many consecutive rotation factors, so
 // that each sweep through the data fills whole cache lines: one group per factor would
 // revisit every line once per factor, and at spans of 4 KiB those lines evict each other.
-// Two lines' worth: a longer run gives the next run's recurrence more butterflies to hide
-// behind.
-constexpr int32_t run = 16;
+// Four lines' worth: a longer run gives the next run's recurrence more butterflies to hide
+// behind, and takes more of a line before the lines of the other array in the same cache
+// set evict it.
+constexpr int32_t run = 32;
 
 // The factors of a run of groups: the first, its square and its cube.
 struct Turns {
@@ -642,9 +643,10 @@ static void exchange(double* __restrict a, double* __restrict b, int32_t p, int3
     std::swap(b[p], b[q]);
 }
 
-// The exchanges along one dimension go in tiles at most this many positions wide: a line
-// of eight doubles, and few enough lines that a tile's rows fit the ways of a cache set.
-constexpr int32_t tile_max = 8;
+// The exchanges along one dimension go in tiles at most this many positions wide: few
+// enough lines that a tile's rows fit the ways of a cache set even where the caller's two
+// arrays share their sets (at the same offset in a page), at the cost of using half lines.
+constexpr int32_t tile_max = 4;
 static_assert(tile_max <= max_factor, "a tile's side must fit its table of offsets");
 
 // Offset of the square digits of v (0 <= v < their product) in reverse: digit j, least
