@@ -393,13 +393,16 @@ template <typename V, bool rotated>
 }
 
 // count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]);
-// neighbouring elements go in pairs.
-static inline void sweep_2(double* __restrict a, double* __restrict b, int32_t k0, int32_t span,
-                           int32_t step, const double* c, const double* s, int32_t count) {
+// neighbouring elements go in vectors of V.
+template <typename V>
+[[gnu::always_inline]] static inline void sweep_2(double* __restrict a, double* __restrict b,
+                                                  int32_t k0, int32_t span, int32_t step,
+                                                  const double* c, const double* s, int32_t count) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
     int32_t q = 0;
     if (step == 1)
-        for (; q + 1 < count; q += 2)
-            butterfly_2<pair2, true>(a, b, k0 + q, span, load<pair2>(c + q), load<pair2>(s + q));
+        for (; q + lanes <= count; q += lanes)
+            butterfly_2<V, true>(a, b, k0 + q, span, load<V>(c + q), load<V>(s + q));
     for (; q < count; ++q) butterfly_2<double, true>(a, b, k0 + q * step, span, c[q], s[q]);
 }
 
@@ -407,7 +410,9 @@ static inline void sweep_2(double* __restrict a, double* __restrict b, int32_t k
 // steps into a group; the mirror element, j steps short of span, takes the same factor with
 // its cosine negated. Factor 0 needs no rotation, and is swept while the recurrence works
 // out the first run.
-static void radix_2(double* __restrict a, double* __restrict b) {
+template <typename V>
+[[gnu::always_inline]] static inline void radix_2_sweep(double* __restrict a,
+                                                        double* __restrict b) {
     const int32_t kspnn = kspan, span = kspan / 2;
     const int32_t step = jc, stride = inc;
     const double dcos = cd, dsin = sd;
@@ -431,13 +436,24 @@ static void radix_2(double* __restrict a, double* __restrict b) {
             const int32_t mbase = start + span - (first + mhere - 1) * step;
             const double *mc = u.mc + half_run - mhere, *ms = u.ms + half_run - mhere;
             for (int32_t g = 0; g < groups; ++g) {
-                sweep_2(a, b, base + g * kspnn, span, step, u.c, u.s, here);
-                sweep_2(a, b, mbase + g * kspnn, span, step, mc, ms, mhere);
+                sweep_2<V>(a, b, base + g * kspnn, span, step, u.c, u.s, here);
+                sweep_2<V>(a, b, mbase + g * kspnn, span, step, mc, ms, mhere);
             }
         }
     }
     // Span has come down to jc: no rotated factor was left, and this was the last pass.
     if (turns < 2) flag = 1;
+}
+
+[[gnu::target("avx")]] static void radix_2_avx(double* __restrict a, double* __restrict b) {
+    radix_2_sweep<quad4>(a, b);
+}
+
+static void radix_2(double* __restrict a, double* __restrict b) {
+    if (wide_vectors)
+        radix_2_avx(a, b);
+    else
+        radix_2_sweep<pair2>(a, b);
 }
 
 static void radix_3(double* a, double* b) {
