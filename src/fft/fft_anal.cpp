@@ -691,33 +691,64 @@ static int32_t tile_side() {
     return side;
 }
 
+// The pairs of one tile, corners p0 and q0, the value at p0 + within[t] + l trading with the
+// one at q0 + t + within[l] (positions in units of stride). Along the tile's diagonals: a
+// row's values lie a power of two apart, at 8192 a multiple of 4 KiB, and a load at the
+// offset in its page of a store just made waits for that store; stepping row and column
+// keeps them apart. A tile on the diagonal (p0 = q0) trades only the pairs below its own
+// diagonal, which holds the fixed points.
+static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0, int32_t q0,
+                          int32_t side, const int32_t* within, int32_t stride) {
+    if (p0 == q0) {
+        for (int32_t t = 1; t < side; ++t)
+            for (int32_t l = 0; l < t; ++l)
+                exchange(a, b, p0 + within[t] + l * stride, p0 + t * stride + within[l]);
+        return;
+    }
+    for (int32_t d = 0; d < side; ++d)
+        for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0)
+            exchange(a, b, p0 + within[t] + l * stride, q0 + t * stride + within[l]);
+}
+
+// The same for tiles of four neighbouring values in one array: each row of a tile is one
+// vector, and the tile trades with its mirror by two transposes, one on the diagonal.
+[[gnu::target("avx")]] static void transpose_tile_4(double* __restrict x, int32_t p0, int32_t q0,
+                                                    const int32_t* within) {
+    quad4 p[4], q[4];
+    for (int32_t t = 0; t < 4; ++t) {
+        p[t] = load<quad4>(x + p0 + within[t]);
+        q[t] = load<quad4>(x + q0 + within[t]);
+    }
+    transpose_4(p);
+    transpose_4(q);
+    for (int32_t t = 0; t < 4; ++t) {
+        store(x + p0 + within[t], q[t]);
+        store(x + q0 + within[t], p[t]);
+    }
+}
+
 // Along a single dimension, with l and h made of the square digits and Q their product, the
 // value at l + Q mid + (n / Q) h trades places with the one at r'(h) + Q mid + (n / Q) r(l),
 // r reversing the digits and r' its inverse. Writing h = r(u), the values at (l, u) and
 // (u, l) trade: a transpose, done tile by tile so that the lines of a tile are used whole
-// while they are loaded. Each pair trades once: a tile on the diagonal only below its own
-// diagonal, which holds the fixed points.
+// while they are loaded, each pair of tiles once.
 static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
     const int32_t stride = inc, side = tile_side();
+    const bool vectors = wide_vectors && stride == 1 && side == 4;
     int32_t within[max_factor];
     for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
     for (int32_t mid = 0; mid < np[kt]; mid += stride * roots) {
         for (int32_t u0 = 0; u0 < roots; u0 += side) {
             const int32_t high_u = mid + reversed(u0);
-            for (int32_t l0 = 0; l0 < u0; l0 += side) {
+            for (int32_t l0 = 0; l0 <= u0; l0 += side) {
                 const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
-                // Along the tile's diagonals: a row's values lie a power of two apart, at 8192
-                // a multiple of 4 KiB, and a load at the offset in its page of a store just
-                // made waits for that store; stepping row and column keeps them apart.
-                for (int32_t d = 0; d < side; ++d) {
-                    for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0)
-                        exchange(a, b, p0 + within[t] + l * stride, q0 + t * stride + within[l]);
+                if (vectors) {
+                    transpose_tile_4(a, p0, q0, within);
+                    transpose_tile_4(b, p0, q0, within);
+                } else {
+                    exchange_tile(a, b, p0, q0, side, within, stride);
                 }
             }
-            const int32_t p0 = high_u + u0 * stride;
-            for (int32_t t = 1; t < side; ++t)
-                for (int32_t l = 0; l < t; ++l)
-                    exchange(a, b, p0 + within[t] + l * stride, p0 + t * stride + within[l]);
         }
     }
 }
