@@ -132,6 +132,14 @@ using quad4 = double __attribute__((vector_size(32)));
 // Vectors of four pass by value only between always-inlined routines, never across a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The routines on vectors of four are built for AVX and run only where the processor has it.
+static bool processor_has_avx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+bool wide_vectors = processor_has_avx();
+
 template <typename V> [[gnu::always_inline]] static inline V load(const double* p) {
     V v;
     std::memcpy(&v, p, sizeof v);
@@ -331,13 +339,6 @@ template <bool forward>
 [[gnu::target("avx")]] static void radix_4_avx(double* __restrict a, double* __restrict b) {
     radix_4_sweep<quad4, forward>(a, b);
 }
-
-static bool processor_has_avx() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-bool wide_vectors = processor_has_avx();
 
 template <bool forward> static void radix_4(double* __restrict a, double* __restrict b) {
     if (wide_vectors)
