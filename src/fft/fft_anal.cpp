@@ -661,10 +661,13 @@ static void exchange(double* __restrict a, double* __restrict b, int32_t p, int3
 }
 
 // The exchanges along one dimension go in tiles at most this many positions wide: few
-// enough lines that a tile's rows fit the ways of a cache set even where the caller's two
-// arrays share their sets (at the same offset in a page), at the cost of using half lines.
+// enough lines that a tile's rows of a and b fit the ways of a cache set even where the
+// caller's two arrays share their sets (at the same offset in a page), at the cost of
+// using half lines.
 constexpr int32_t tile_max = 4;
-static_assert(tile_max <= max_factor, "a tile's side must fit its table of offsets");
+// Tiles that trade as vectors do one array at a time, so they can use whole lines.
+constexpr int32_t vector_tile = 8;
+static_assert(vector_tile <= max_factor, "a tile's side must fit its table of offsets");
 
 // Offset of the square digits of v (0 <= v < their product) in reverse: digit j, least
 // significant first in the radices nfac[0..kt-1], weighs np[j + 1].
@@ -678,14 +681,14 @@ static int32_t reversed(int32_t v) {
 }
 
 // The side of a tile: the product of the leading roots and a divisor of the next one, at
-// most tile_max, but always the whole first root (so at most max_factor). Tiles start on
+// most limit, but always the whole first root (so at most max_factor). Tiles start on
 // multiples of the side, so a digit sum within a tile never carries and the reversed offset
 // of a position is the tile's plus its own.
-static int32_t tile_side() {
+static int32_t tile_side(int32_t limit) {
     int32_t side = nfac[0];
-    for (int32_t j = 1; j < kt && side < tile_max; ++j) {
+    for (int32_t j = 1; j < kt && side < limit; ++j) {
         int32_t d = nfac[j];
-        while (side * d > tile_max || nfac[j] % d != 0) --d;
+        while (side * d > limit || nfac[j] % d != 0) --d;
         side *= d;
         if (d < nfac[j]) break;
     }
@@ -728,14 +731,24 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
     }
 }
 
+// Tiles of eight, as four of four: block (r, c) of one tile trades with block (c, r) of its
+// mirror, on the diagonal only the blocks on and above it.
+[[gnu::target("avx")]] static void transpose_tile_8(double* __restrict x, int32_t p0, int32_t q0,
+                                                    const int32_t* within) {
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t c = p0 == q0 ? r : 0; c < 2; ++c)
+            transpose_tile_4(x, p0 + within[4 * r] + 4 * c, q0 + within[4 * c] + 4 * r, within);
+}
+
 // Along a single dimension, with l and h made of the square digits and Q their product, the
 // value at l + Q mid + (n / Q) h trades places with the one at r'(h) + Q mid + (n / Q) r(l),
 // r reversing the digits and r' its inverse. Writing h = r(u), the values at (l, u) and
 // (u, l) trade: a transpose, done tile by tile so that the lines of a tile are used whole
 // while they are loaded, each pair of tiles once.
 static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
-    const int32_t stride = inc, side = tile_side();
-    const bool vectors = wide_vectors && stride == 1 && side == 4;
+    const int32_t stride = inc;
+    const bool vectors = wide_vectors && stride == 1 && tile_side(vector_tile) == vector_tile;
+    const int32_t side = vectors ? vector_tile : tile_side(tile_max);
     int32_t within[max_factor];
     for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
     for (int32_t mid = 0; mid < np[kt]; mid += stride * roots) {
@@ -744,8 +757,8 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
             for (int32_t l0 = 0; l0 <= u0; l0 += side) {
                 const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
                 if (vectors) {
-                    transpose_tile_4(a, p0, q0, within);
-                    transpose_tile_4(b, p0, q0, within);
+                    transpose_tile_8(a, p0, q0, within);
+                    transpose_tile_8(b, p0, q0, within);
                 } else {
                     exchange_tile(a, b, p0, q0, side, within, stride);
                 }
