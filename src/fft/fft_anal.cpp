@@ -146,7 +146,7 @@ template <typename V> [[gnu::always_inline]] static inline V load(const double* 
     return v;
 }
 
-template <typename V> [[gnu::always_inline]] static inline void store(double* p, V v) {
+template <typename V> [[gnu::always_inline]] static inline void store(double* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -373,11 +373,12 @@ static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, doubl
     s = s1;
 }
 
-// Factor 2 on the elements k0 and k0 + span (and their neighbours for pairs), turned by
+// Factor 2 on the elements k0 and k0 + span (and their neighbours for vectors), turned by
 // (c, s) when rotated.
 template <typename V, bool rotated>
 [[gnu::always_inline]] static inline void butterfly_2(double* __restrict a, double* __restrict b,
-                                                      int32_t k0, int32_t span, V c, V s) {
+                                                      int32_t k0, int32_t span, const V& c,
+                                                      const V& s) {
     const int32_t k1 = k0 + span;
     const V aj = load<V>(a + k0), bj = load<V>(b + k0);
     const V ar = load<V>(a + k1), br = load<V>(b + k1);
@@ -716,8 +717,8 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
 
 // The same for tiles of four neighbouring values in one array: each row of a tile is one
 // vector, and the tile trades with its mirror by two transposes, one on the diagonal.
-[[gnu::target("avx")]] static void transpose_tile_4(double* __restrict x, int32_t p0, int32_t q0,
-                                                    const int32_t* within) {
+[[gnu::always_inline]] static inline void transpose_tile_4(double* __restrict x, int32_t p0,
+                                                           int32_t q0, const int32_t* within) {
     quad4 p[4], q[4];
     for (int32_t t = 0; t < 4; ++t) {
         p[t] = load<quad4>(x + p0 + within[t]);
