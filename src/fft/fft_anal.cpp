@@ -720,12 +720,14 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
 [[gnu::always_inline]] static inline void transpose_tile_4(double* __restrict x, int32_t p0,
                                                            int32_t q0, const int32_t* within) {
     quad4 p[4], q[4];
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 4; ++t) {
         p[t] = load<quad4>(x + p0 + within[t]);
         q[t] = load<quad4>(x + q0 + within[t]);
     }
     transpose_4(p);
     transpose_4(q);
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 4; ++t) {
         store(x + p0 + within[t], q[t]);
         store(x + q0 + within[t], p[t]);
