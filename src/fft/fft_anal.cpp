@@ -304,12 +304,14 @@ template <typename V, bool forward>
     const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
     kspan = span;
     Turns t[2];
-    if (std::is_same_v<V, quad4> && span == 1 && step == 1) {
-        Recurrence rec{1.0, 0.0, cd, sd};
-        next_turns(t[0], 1, rec);
-        neighbour_groups_4<forward>(a, b, groups, t[0]);
-        flag = 1;
-        return;
+    if constexpr (std::is_same_v<V, quad4>) {
+        if (span == 1 && step == 1) {
+            Recurrence rec{1.0, 0.0, cd, sd};
+            next_turns(t[0], 1, rec);
+            neighbour_groups_4<forward>(a, b, groups, t[0]);
+            flag = 1;
+            return;
+        }
     }
     for (int32_t start = kk - 1; start < step; start += stride) {
         Recurrence rec{1.0, 0.0, cd, sd};
@@ -347,9 +349,9 @@ template <bool forward> static void radix_4(double* __restrict a, double* __rest
         radix_4_sweep<pair2, forward>(a, b);
 }
 
-// The radix-2 pass takes its groups in runs as well, longer ones: a run of this many factors
-// covers the rotated half of a group whole at the program's lengths, so its lines are
-// fetched once per pass.
+// The radix-2 pass takes its groups in runs as well: a run of this many factors covers the
+// rotated half of a group whole at the program's lengths, so its lines are fetched once per
+// pass.
 constexpr int32_t half_run = 32;
 
 // The factors of a run of groups, and the same again for the mirror groups: cosine negated
