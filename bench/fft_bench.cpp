@@ -17,6 +17,7 @@
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
 #include "platform/arena.h"
+#include "support/random_values.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ void program_and_mixed_lengths(benchmark::internal::Benchmark* b) {
 
 void program_lengths(benchmark::internal::Benchmark* b) {
     for (int64_t n = 128; n <= 8192; n *= 2) b->Arg(n);
-}
-
-std::vector<double> random_values(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v) x = dist(gen);
-    return v;
 }
 
 // Split storage: a source to copy from and the arrays transformed in place.

@@ -25,6 +25,7 @@
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "support/machine_fixture.h"
+#include "support/wav_files.h"
 
 extern char** environ;
 
@@ -34,13 +35,6 @@ using Bytes = std::vector<uint8_t>;
 
 std::string temp_path(const char* name) {
     return testing::TempDir() + "fftscope_audio_" + std::to_string(getpid()) + "_" + name;
-}
-
-void put(Bytes& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void put_tag(Bytes& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
 }
 
 struct WavFormat {
@@ -55,33 +49,33 @@ struct WavFormat {
 // A WAV file of the given sample bytes, written as a test would need it.
 void write_wav(const std::string& path, const WavFormat& f, const Bytes& samples) {
     Bytes fmt;
-    put(fmt, f.extensible ? 0xFFFE : f.tag, 2);
-    put(fmt, f.channels, 2);
-    put(fmt, f.rate_hz, 4);
-    put(fmt, f.rate_hz * f.channels * f.bits / 8, 4);
-    put(fmt, f.channels * f.bits / 8, 2);
-    put(fmt, f.bits, 2);
+    append_le(fmt, f.extensible ? 0xFFFE : f.tag, 2);
+    append_le(fmt, f.channels, 2);
+    append_le(fmt, f.rate_hz, 4);
+    append_le(fmt, f.rate_hz * f.channels * f.bits / 8, 4);
+    append_le(fmt, f.channels * f.bits / 8, 2);
+    append_le(fmt, f.bits, 2);
     if (f.extensible) {
-        put(fmt, 22, 2);
-        put(fmt, f.bits, 2);
-        put(fmt, 0, 4);
-        put(fmt, f.tag, 2); // the sub-format GUID begins with the format tag
+        append_le(fmt, 22, 2);
+        append_le(fmt, f.bits, 2);
+        append_le(fmt, 0, 4);
+        append_le(fmt, f.tag, 2); // the sub-format GUID begins with the format tag
         for (int i = 0; i < 14; ++i) fmt.push_back(0);
     }
     Bytes b;
-    put_tag(b, "RIFF");
-    put(b, 0, 4);
-    put_tag(b, "WAVE");
+    append_tag(b, "RIFF");
+    append_le(b, 0, 4);
+    append_tag(b, "WAVE");
     if (f.list_first) {
-        put_tag(b, "LIST");
-        put(b, 3, 4);
+        append_tag(b, "LIST");
+        append_le(b, 3, 4);
         b.insert(b.end(), {'a', 'b', 'c', 0}); // odd size and its pad byte
     }
-    put_tag(b, "fmt ");
-    put(b, uint32_t(fmt.size()), 4);
+    append_tag(b, "fmt ");
+    append_le(b, uint32_t(fmt.size()), 4);
     b.insert(b.end(), fmt.begin(), fmt.end());
-    put_tag(b, "data");
-    put(b, uint32_t(samples.size()), 4);
+    append_tag(b, "data");
+    append_le(b, uint32_t(samples.size()), 4);
     b.insert(b.end(), samples.begin(), samples.end());
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -199,7 +193,7 @@ struct ConversionCase {
 
 Bytes s16(std::initializer_list<int> v) {
     Bytes b;
-    for (int x : v) put(b, uint32_t(x), 2);
+    for (int x : v) append_le(b, uint32_t(x), 2);
     return b;
 }
 

@@ -14,19 +14,12 @@
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
+#include "support/random_values.h"
 
 namespace {
 
 using cplx = std::complex<long double>;
 constexpr long double pi = std::numbers::pi_v<long double>;
-
-std::vector<double> random_reals(size_t count, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(count);
-    for (double& v : x) v = dist(gen);
-    return x;
-}
 
 // 2 sum x[m] exp(-pi i j m / n) over the 2n values of x, by direct sums in long double
 // over a table of the kernel built without recurrences.
@@ -68,7 +61,7 @@ const int32_t realtr_lengths[] = {2, 3, 5, 7, 12, 15, 128, 210, 1000, 1024, 8192
 
 TEST(FftRealtr, ForwardGivesTwiceThe2nPointTransform) {
     for (const int32_t n : realtr_lengths) {
-        const std::vector<double> x = random_reals(2 * static_cast<size_t>(n), n);
+        const std::vector<double> x = random_values(2 * static_cast<size_t>(n), n);
         Packed p = pack(x, n);
         fftscope::sing(p.a.data(), p.b.data(), n, n, n, -1);
         fftscope::realtr(p.a.data(), p.b.data(), n, -1);
@@ -93,7 +86,7 @@ TEST(FftRealtr, ForwardGivesTwiceThe2nPointTransform) {
 
 TEST(FftRealtr, InverseRoundTripGives4nTimesTheSequence) {
     for (const int32_t n : realtr_lengths) {
-        const std::vector<double> x = random_reals(2 * static_cast<size_t>(n), n + 1);
+        const std::vector<double> x = random_values(2 * static_cast<size_t>(n), n + 1);
         Packed p = pack(x, n);
         fftscope::sing(p.a.data(), p.b.data(), n, n, n, -1);
         fftscope::realtr(p.a.data(), p.b.data(), n, -1);

@@ -106,14 +106,6 @@ std::string read_screen(int x, int y, size_t count) {
     return screen_read_text(framebuffer, x, y, static_cast<int>(count));
 }
 
-// The console's cell (column, row), 1-based, as pixels.
-int console_x(int column) {
-    return (column - 1) * 8;
-}
-int console_y(int row) {
-    return (row - 1) * console_cell_height + console_glyph_top;
-}
-
 // Each test works in a directory of its own, so that the names it loads are short and the
 // whole message fits on its console line.
 class ReadWavTest : public ::testing::Test {

@@ -31,17 +31,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put(Bytes& b, uint32_t v, int bytes) {
-    for (int k = 0; k < bytes; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-
-int console_x(int column) {
-    return (column - 1) * 8;
-}
-int console_y(int row) {
-    return (row - 1) * console_cell_height + console_glyph_top;
-}
-
 class TransportTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,8 +109,8 @@ TEST_F(TransportTest, EightBitMonoPlaysEverySampleInOrder) {
 TEST_F(TransportTest, ChunkBehindTheDataIsNotPlayed) {
     const Bytes data = ramp(1500);
     Bytes file = wav_bytes(1, 8, 22050, data);
-    for (char c : std::string("LIST")) file.push_back(static_cast<uint8_t>(c));
-    put(file, 600, 4);
+    append_tag(file, "LIST");
+    append_le(file, 600, 4);
     file.insert(file.end(), 600, 0xEE);
     load(file);
     play_to_the_end();
@@ -139,8 +128,8 @@ TEST_F(TransportTest, FormatsPlayTheSecondChannelsHighByte) {
         for (int k = 0; k < 1500; ++k) {
             const int16_t value = right[k % 7];
             if (format.bits == 16) {
-                if (format.channels == 2) put(data, 0x5A5A, 2); // the first channel
-                put(data, static_cast<uint16_t>(value), 2);
+                if (format.channels == 2) append_le(data, 0x5A5A, 2); // the first channel
+                append_le(data, static_cast<uint16_t>(value), 2);
                 expected.push_back(heard16[k % 7]);
             } else {
                 data.push_back(0x11); // the first channel

@@ -5,8 +5,17 @@
 
 #include "app/state.h"
 #include "audio/card_io.h"
+#include "platform/console.h"
 
 void reset_machine();
+
+// The console's cell (column, row), 1-based, as pixels.
+inline int console_x(int column) {
+    return (column - 1) * 8;
+}
+inline int console_y(int row) {
+    return (row - 1) * console_cell_height + console_glyph_top;
+}
 
 // The program-wide values the sound card's tests change, put back for the tests that follow.
 struct saved_program_state {

@@ -20,6 +20,14 @@ uint32_t get32(const std::vector<uint8_t>& in, size_t at) {
 
 } // namespace
 
+void append_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void append_tag(std::vector<uint8_t>& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
+
 std::vector<uint8_t> wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_hz,
                                const std::vector<uint8_t>& data) {
     const auto n = static_cast<uint32_t>(data.size());

@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+// Appends v in its bytes low byte first, as WAV files hold their numbers.
+void append_le(std::vector<uint8_t>& b, uint32_t v, int bytes);
+// Appends a four-character chunk tag.
+void append_tag(std::vector<uint8_t>& b, const char* tag);
+
 // A PCM WAV with the canonical 44-byte header in front of the sample bytes.
 std::vector<uint8_t> wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_hz,
                                const std::vector<uint8_t>& data);
