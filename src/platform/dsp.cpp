@@ -79,6 +79,7 @@ void end_block() {
     if (xfer.live) stall_reported = false;
     xfer.active = false;
     irq_pending = true;
+    machine_audio_block_moved();
 }
 
 // Moves up to n samples through the channel in the transfer's direction.

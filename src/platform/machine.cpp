@@ -20,7 +20,8 @@ void (*close_handler)() = nullptr;
 
 // A loop that polls without ever waiting is held to one pass per display frame. A pass of
 // the program's loops polls the keyboard once, or (holding a button, dragging) only the
-// mouse; a loop that waits for audio or a timer is paced by that already.
+// mouse; a loop that waits for a timer or moves a block of audio is paced by that already,
+// even when the block had arrived before it was asked for.
 uint32_t waits = 0;
 uint32_t keyboard_polls = 0;
 uint32_t waits_at_keyboard_poll = 0;
@@ -142,6 +143,10 @@ uint64_t machine_now_us() {
 
 void machine_sleep_until_us(uint64_t t) {
     sleep_in_frames(t);
+    ++waits;
+}
+
+void machine_audio_block_moved() {
     ++waits;
 }
 

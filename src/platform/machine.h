@@ -17,6 +17,10 @@ uint64_t machine_now_us();
 void machine_sleep_until_us(uint64_t t);
 void machine_sleep_us(uint64_t us);
 
+// A block of audio has been recorded or played: the loop that moved it is paced by the
+// audio, and is never held to the display's rate.
+void machine_audio_block_moved();
+
 enum class poll_source : uint8_t { keyboard, mouse, device };
 
 // Run by every poll of the keyboard, the mouse and the devices: takes the host's events,
