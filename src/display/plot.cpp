@@ -33,9 +33,10 @@ pointtype oldtrace[trace_points];
 band_marker oldbands[4];
 int32_t cursx = 320;
 uint32_t cursfreq = 0;
-uint8_t nframes = 0; // wraps after 255
+// 16 bits: a live input at 44100 Hz in blocks of 128 finishes 344 passes a second.
+uint16_t nframes = 0;
 uint8_t lastsec = 0;
-uint8_t lastrate = 0;
+uint16_t lastrate = 0;
 uint8_t mlow = 0; // the pointer is below the spectrum zone
 
 // This call's bins: binstart up to binend - 1.
@@ -214,7 +215,7 @@ bool pause_ended() {
     return key || msm_butpress != 0;
 }
 
-void show_rate(int colour, uint8_t rate) {
+void show_rate(int colour, uint16_t rate) {
     char text[32];
     std::snprintf(text, sizeof text, "Update rate: %4d/sec", rate);
     setcolor(colour);
