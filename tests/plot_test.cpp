@@ -14,6 +14,7 @@
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "display/plot.h"
+#include "host/headless/png_shot.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
@@ -23,6 +24,7 @@
 #include "pointer/msm.h"
 #include "stats/band_stats.h"
 #include "support/machine_fixture.h"
+#include "support/run_program.h"
 #include "support/wav_files.h"
 
 namespace {
@@ -104,7 +106,8 @@ class PlotTest : public ::testing::Test {
 };
 
 TEST_F(PlotTest, TallestBarStandsAtTheToneBinWithItsAmplitudeHeight) {
-    spectrum_re[93] = -182.0 * 100; // the sign does not count
+    spectrum_re[93] = -182.0 * 60; // the amplitude is the magnitude of both parts
+    spectrum_im[93] = 182.0 * 80;
     spectrum_re[50] = 182.0 * 30;
     spectrum_re[120] = 182.0 * 60;
     spectrum_re[0] = 1e6; // the constant component is never shown
@@ -388,8 +391,7 @@ TEST_F(PlotTest, UpdateRateShowsPassesOfTheLastSecond) {
 }
 
 // The running program, headless, on live input that hears a tone exactly on bin 93 of the
-// start-up 1024-point blocks at 22050 Hz. Each block holds whole periods of the tone, so
-// every block recorded has the same phase, chosen for the largest real part.
+// start-up 1024-point blocks at 22050 Hz. Each block holds whole periods of the tone.
 class PlotRunTest : public ::testing::Test {
   protected:
     static constexpr uint32_t rate = 22050, len = 1024, tone_bin = 93;
@@ -401,60 +403,59 @@ class PlotRunTest : public ::testing::Test {
             std::lround(tone_amplitude * std::cos(2 * bin_turn * m + bin_turn / 2)));
     }
 
-    static void write_tone(const std::string& path, uint32_t seconds) {
-        std::vector<uint8_t> samples(rate * seconds);
-        for (uint32_t m = 0; m < samples.size(); ++m)
-            samples[m] = static_cast<uint8_t>(128 + tone_sample(m));
-        write_wav8(path, rate, samples);
-    }
-
-    // The real part of element tone_bin of the spectrum of one block, straight from its
+    // The amplitude of element tone_bin of the spectrum of one block, straight from its
     // definition: twice the transform of the doubled block.
-    static double tone_real_part() {
+    static double tone_amplitude_at_bin() {
         std::complex<double> y = 0;
         for (uint32_t m = 0; m < len; ++m)
             y += static_cast<double>(tone_sample(m)) *
                  std::polar(1.0, -2 * std::numbers::pi * tone_bin * m / len);
-        return (2.0 * (1.0 + std::polar(1.0, -std::numbers::pi * tone_bin / len)) * y).real();
+        return std::abs(2.0 * (1.0 + std::polar(1.0, -std::numbers::pi * tone_bin / len)) * y);
     }
 
-    // Runs the program with the script and reads back the screen it ended with.
-    static void run(const std::string& name, const std::string& script) {
-        const std::string dir = ::testing::TempDir();
-        const std::string wav = dir + name + ".wav", txt = dir + name + ".txt",
-                          png = dir + name + ".png";
-        write_tone(wav, 3);
-        std::ofstream(txt) << script;
-        const std::string command = "FFTSCOPE_VIDEO=headless FFTSCOPE_AUDIO=file "
-                                    "FFTSCOPE_AUDIO_IN=" +
-                                    wav + " FFTSCOPE_SCRIPT=" + txt + " FFTSCOPE_SHOT=" + png +
-                                    " " FFTSCOPE_BINARY;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // Runs the program on live input that hears the samples, with the script, and reads
+    // back the screen it ended with.
+    void run(const std::vector<uint8_t>& heard, const std::string& script) {
+        const std::string wav = dir.path("heard.wav"), png = dir.path("shot.png");
+        write_wav8(wav, rate, heard);
+        const program_run ran = run_fftscope(
+            dir, script, {},
+            {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_IN", wav}, {"FFTSCOPE_SHOT", png}});
+        ASSERT_EQ(ran.exit_status, 0) << ran.output;
         ASSERT_TRUE(png_shot_read(png.c_str(), shot));
     }
 
-    static int top_of(int x, uint8_t c) {
-        for (int y = view_top; y <= zero_y; ++y)
-            if (shot[y][x] == c) return y;
-        return -1;
+    static std::vector<uint8_t> bin_tone(uint32_t seconds) {
+        std::vector<uint8_t> samples(rate * seconds);
+        for (uint32_t m = 0; m < samples.size(); ++m)
+            samples[m] = static_cast<uint8_t>(128 + tone_sample(m));
+        return samples;
     }
 
-    static int bin_x(uint32_t k) {
+    static int top_of(const screen_image& image, int x, uint8_t c) {
+        for (int y = view_top; y <= zero_y; ++y)
+            if (image[y][x] == c) return y;
+        return -1;
+    }
+    static int top_of(int x, uint8_t c) { return top_of(shot, x, c); }
+
+    static int bin_x(double k) {
         return static_cast<int>(k * static_cast<double>(rate) / len * 620 / 3199) + view_left;
     }
 
+    scratch_dir dir;
     static inline screen_image shot;
 };
 
 TEST_F(PlotRunTest, ToneStandsTallestAtItsBinOverTheLabelledGrid) {
-    run("tone", "wait 1500\n");
+    run(bin_tone(3), "wait 1500\n");
     int tallest_x = -1, tallest_y = zero_y;
     for (int x = view_left; x <= view_right; ++x) {
         const int y = top_of(x, light_green);
         if (y >= 0 && y < tallest_y) tallest_x = x, tallest_y = y;
     }
     EXPECT_EQ(tallest_x, bin_x(tone_bin));
-    EXPECT_EQ(tallest_y, static_cast<int>((zero_y * 182.0 - std::fabs(tone_real_part())) / 182.0));
+    EXPECT_EQ(tallest_y, static_cast<int>((zero_y * 182.0 - tone_amplitude_at_bin()) / 182.0));
     for (uint32_t hz = 0; hz <= 2800; hz += 400) {
         const int x = static_cast<int>(hz * 620 / 3199.0) + view_left;
         const std::string label = std::to_string(hz);
@@ -463,11 +464,37 @@ TEST_F(PlotRunTest, ToneStandsTallestAtItsBinOverTheLabelledGrid) {
 }
 
 TEST_F(PlotRunTest, CursorReadoutFollowsThePointer) {
-    run("cursor", "wait 500\nmove 250 100\nwait 500\n");
+    run(bin_tone(3), "wait 500\nmove 250 100\nwait 500\n");
     // 240 x 3199 / 620 = 1238.3; the grid line at x 281 crosses the readout's fourth cell.
     EXPECT_EQ(screen_read_text(shot, 255, view_top + 10, 3), " 12");
     EXPECT_EQ(screen_read_text(shot, 287, view_top + 10, 1), "8");
     EXPECT_EQ(shot[100][250], light_blue);
+}
+
+// Between bins, a tone's phase differs from block to block; its bar must not.
+TEST_F(PlotRunTest, SteadyToneBetweenBinsKeepsItsBarHeight) {
+    constexpr double hz = 1000, tone_bin_between = hz * len / rate; // 46.44
+    std::vector<uint8_t> samples(rate * 3);
+    for (uint32_t m = 0; m < samples.size(); ++m)
+        samples[m] = static_cast<uint8_t>(
+            std::lround(128 + 10 * std::sin(2 * std::numbers::pi * hz * m / rate)));
+    std::string script = "wait 500\n";
+    constexpr int blocks = 20;
+    for (int b = 0; b < blocks; ++b)
+        script += "wait 47\nshot " + dir.path("block" + std::to_string(b) + ".png") + "\n";
+    run(samples, script);
+    const int x = bin_x(std::round(tone_bin_between));
+    int lowest = zero_y, highest = view_top;
+    for (int b = 0; b < blocks; ++b) {
+        screen_image image;
+        ASSERT_TRUE(png_shot_read(dir.path("block" + std::to_string(b) + ".png").c_str(), image));
+        const int y = top_of(image, x, light_green);
+        ASSERT_GE(y, 0) << "block " << b;
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+    }
+    EXPECT_LE(highest - lowest, 1) << "bar top between rows " << lowest << " and " << highest;
+    EXPECT_LT(lowest, zero_y - 30) << "the tone stands well above the floor";
 }
 
 } // namespace

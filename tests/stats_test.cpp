@@ -24,7 +24,12 @@ namespace {
 constexpr uint8_t black = 0, magenta = 5;
 constexpr int mean_x = 160, mean_share_x = 295, max_x = 350, max_share_x = 470, freq_x = 500;
 
-std::array<double, fftscope::spectrum_elements> spectrum;
+std::array<double, fftscope::spectrum_elements> spectrum, spectrum_im;
+
+// The amplitude the statistics read: the magnitude of the complex element.
+double amplitude(int k) {
+    return std::sqrt(spectrum[k] * spectrum[k] + spectrum_im[k] * spectrum_im[k]);
+}
 
 int row_y(int band) {
     return 305 + 23 * band;
@@ -48,7 +53,7 @@ constexpr band_bins startup_bins[4] = {{0, 24}, {24, 47}, {47, 93}, {93, 233}};
 
 class StatsTest : public ::testing::Test {
   protected:
-    StatsTest() : saved_real_(fftscope::real) {}
+    StatsTest() : saved_real_(fftscope::real), saved_imag_(fftscope::imag) {}
 
     void SetUp() override {
         reset_machine();
@@ -58,7 +63,9 @@ class StatsTest : public ::testing::Test {
         fftscope::zeroline = 260;
         fftscope::build_view();
         spectrum.fill(0.0);
+        spectrum_im.fill(0.0);
         fftscope::real = spectrum.data();
+        fftscope::imag = spectrum_im.data();
         fftscope::draw_screen();
         show_fresh_table();
     }
@@ -69,6 +76,7 @@ class StatsTest : public ::testing::Test {
         fftscope::zeroline = 370;
         fftscope::build_view();
         fftscope::real = saved_real_;
+        fftscope::imag = saved_imag_;
     }
 
     static void start_up_settings() {
@@ -90,14 +98,15 @@ class StatsTest : public ::testing::Test {
     }
 
     // Mean and maximum of bins lo..hi straight from the spectrum, bin 0 left out.
-    static double direct_mean(const double* re, band_bins b) {
+    static double direct_mean(band_bins b) {
         double total = 0;
-        for (int k = std::max(b.lo, 1); k <= b.hi; ++k) total += std::abs(re[k]);
+        for (int k = std::max(b.lo, 1); k <= b.hi; ++k) total += amplitude(k);
         return total / (b.hi - b.lo + 1);
     }
 
   private:
     double* saved_real_;
+    double* saved_imag_;
 };
 
 TEST_F(StatsTest, EdgesRoundUpOnlyPastAThousandthOfABin) {
@@ -122,15 +131,19 @@ TEST_F(StatsTest, EdgesRoundUpOnlyPastAThousandthOfABin) {
 }
 
 TEST_F(StatsTest, StartUpBandsAgainstADirectComputation) {
-    for (int k = 0; k <= 1024; ++k) spectrum[k] = (k % 2 ? -1 : 1) * (k % 37 + 1.0);
+    // Signs and phases vary, so neither part alone gives the amplitude.
+    for (int k = 0; k <= 1024; ++k) {
+        spectrum[k] = (k % 2 ? -1 : 1) * (k % 37 + 1.0);
+        spectrum_im[k] = (k % 3 ? 1 : -1) * (k % 29);
+    }
     fftscope::calc_stats();
 
     double means[4], maxima[4], peaks[4] = {0, 0, 0, 0};
     for (int b = 0; b < 4; ++b) {
-        means[b] = direct_mean(spectrum.data(), startup_bins[b]);
+        means[b] = direct_mean(startup_bins[b]);
         maxima[b] = 0;
         for (int k = std::max(startup_bins[b].lo, 1); k <= startup_bins[b].hi; ++k)
-            if (std::abs(spectrum[k]) > maxima[b]) maxima[b] = std::abs(spectrum[k]), peaks[b] = k;
+            if (amplitude(k) > maxima[b]) maxima[b] = amplitude(k), peaks[b] = k;
     }
     const double mean_total = means[0] + means[1] + means[2] + means[3];
     const double max_total = maxima[0] + maxima[1] + maxima[2] + maxima[3];

@@ -7,6 +7,7 @@
 
 #include "app/state.h"
 #include "display/graphics.h"
+#include "fft/real_transform.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "pointer/msm.h"
@@ -161,7 +162,7 @@ int bin_colour(double k) {
 // The constant component is never shown.
 pointtype bin_point(double k) {
     const double x = (k * hzbin - freqstart) / hzpix + wdstart;
-    const double a = k == 0 ? 0.0 : std::fabs(real[static_cast<uint32_t>(k)]);
+    const double a = k == 0 ? 0.0 : spectrum_amplitude(static_cast<uint32_t>(k));
     return {static_cast<int16_t>(x), amplitude_y(a)};
 }
 

@@ -1,6 +1,9 @@
 // The spectrum of the real block in the sample buffer.
 #pragma once
+#include <cmath>
 #include <cstdint>
+
+#include "app/state.h"
 
 namespace fftscope {
 
@@ -9,5 +12,11 @@ void makeFFT();
 // Separates the transform of n complex values into that of 2n real values packed
 // alternately in a and b (isn < 0), or prepares the inverse (isn >= 0). a and b hold n + 1.
 void realtr(double* a, double* b, int32_t n, int16_t isn);
+
+// The amplitude at element k of the spectrum makeFFT leaves: the magnitude of the complex
+// value, which holds still for a steady tone where the real part alone swings with its phase.
+inline double spectrum_amplitude(uint32_t k) {
+    return std::sqrt(real[k] * real[k] + imag[k] * imag[k]);
+}
 
 } // namespace fftscope

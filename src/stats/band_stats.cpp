@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/state.h"
+#include "fft/real_transform.h"
 #include "stats/stats_table.h"
 
 namespace fftscope {
@@ -26,7 +27,7 @@ int16_t edge_bin(uint16_t hz) {
 
 // The constant component never counts.
 double amplitude(int32_t k) {
-    return k == 0 ? 0.0 : std::fabs(real[k]);
+    return k == 0 ? 0.0 : spectrum_amplitude(static_cast<uint32_t>(k));
 }
 
 } // namespace
