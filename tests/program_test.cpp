@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "support/machine_fixture.h"
 #include "support/run_program.h"
+#include "support/wav_files.h"
 
 namespace {
 
@@ -51,6 +53,65 @@ TEST(Program, RefusesAFileNameLongerThanAnyPath) {
     const program_run run = run_fftscope(dir, "", {std::string(5000, 'x')});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.output.find("File name too long"), std::string::npos) << run.output;
+}
+
+// Live input on virtual time at the card's highest rate in its shortest blocks: every pass
+// of the second counts, past what 8 bits hold.
+TEST(Program, UpdateRateHoldsThePassesOfASecond) {
+    scratch_dir dir;
+    const std::string shot = dir.path("shot.png");
+    const program_run run =
+        run_fftscope(dir, "key pgup\nkey end\nkey end\nkey end\nwait 3000\nshot " + shot + "\n");
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    expect_texts(shot, {{240, 402, "Sample Rate:  44100Hz"},
+                        {240, 425, "Sample Size:    128"},
+                        {460, 405, "Update rate:  344/sec"}});
+}
+
+// A file named at start-up shows its own rate, and its details survive the statistics
+// panel going on and off.
+TEST(Program, FileAtStartUpShowsItsRateAndKeepsItsDetails) {
+    scratch_dir dir;
+    const std::string wav = dir.path("tone48k.wav");
+    ASSERT_TRUE(write_file(wav, wav_bytes(1, 8, 48000, std::vector<uint8_t>(48000, 128))));
+    const std::string shown = dir.path("shown.png"), after_s = dir.path("after_s.png");
+    const program_run run = run_fftscope(
+        dir,
+        "wait 300\nshot " + shown + "\nkey s\nwait 200\nkey s\nwait 200\nshot " + after_s + "\n",
+        {wav});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    for (const std::string& shot : {shown, after_s}) {
+        SCOPED_TRACE(shot);
+        expect_texts(shot, {{240, 402, "Sample Rate:  48000Hz"},
+                            {5, 468, "tone48k.wav 8bit Mono"},
+                            {265, 450, "1.00sec"}});
+    }
+}
+
+// A refusal stands over the screen until its key is taken, and is gone after it.
+TEST(Program, RefusalIsClearedOnceItsKeyIsTaken) {
+    scratch_dir dir;
+    const std::string bad = dir.write("bad.wav", "RIFF....WAVEjunk");
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {dir.path("missing.wav"), "Unable to open file " + dir.path("missing.wav")},
+        {bad, "Cannot play " + bad + ": no format chunk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = dir.path("before.png"), after = dir.path("after.png");
+        const program_run run = run_fftscope(
+            dir, "wait 300\nshot " + before + "\nkey space\nwait 300\nshot " + after + "\n",
+            {c.file});
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        const int x = console_x(10), y = console_y(10), n = static_cast<int>(c.message.size());
+        EXPECT_EQ(screen_text(before, x, y, n), c.message);
+        // The spectrum view is back: blank cells, or the grid's dots, where the text stood.
+        const std::string left = screen_text(after, x, y, n);
+        EXPECT_EQ(left.find_first_not_of(" ?"), std::string::npos) << left;
+        expect_texts(after, {{20, 402, "Start Frequency:     0Hz"}});
+    }
 }
 
 } // namespace

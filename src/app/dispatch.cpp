@@ -52,13 +52,7 @@ void toggle_stats() {
     stats = 1 - stats;
     zeroline = stats == 1 ? 260 : 370;
     build_view();
-    draw_screen();
-    draw_buttons();
-    show_stats(1);
-    draw_vpbox();
-    draw_table_heading();
-    if (wave == 1) draw_wav();
-    if (stats == 1) draw_table_rules();
+    redraw_screen();
 }
 
 struct key_action {
@@ -232,6 +226,21 @@ void select_in_waveform() {
 }
 
 } // namespace
+
+// The file's description and duration are drawn again with its waveform: the wiped screen
+// would otherwise lose them until the file is loaded again.
+void redraw_screen() {
+    draw_screen();
+    draw_buttons();
+    show_stats(1);
+    draw_vpbox();
+    draw_table_heading();
+    if (wave == 1) {
+        draw_wav();
+        show_det();
+    }
+    if (stats == 1) draw_table_rules();
+}
 
 void chk_keys() {
     if (!bioskey(1)) return;

@@ -127,11 +127,17 @@ void initalise() {
     if (fname[0] != '\0') load_file();
 }
 
+// A refusal's message stands over the screen until its key is taken; then the screen is
+// drawn again. A file that loads brings its rate, which the panel shows at once.
 void load_file() {
     read_wav();
-    if (wave != 1) return;
+    if (wave != 1) {
+        if (fname[0] != '\0') redraw_screen();
+        return;
+    }
     draw_wav();
     draw_buttons();
+    show_stats(0);
     play = 0;
     pause = 0;
 }
