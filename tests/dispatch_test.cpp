@@ -163,6 +163,13 @@ std::string click_button(int x, int y) {
     return "click " + std::to_string(x) + " " + std::to_string(y) + "\nwait 300\n";
 }
 
+// Press and release at once, as a trackpad taps.
+std::string tap_button(int x, int y, int times = 1) {
+    std::string script = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    for (int i = 0; i < times; ++i) script += "press\nrelease\n";
+    return script + "wait 300\n";
+}
+
 struct button_case {
     const char* name;
     std::string script;
@@ -196,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
         button_case{"file_without_a_name",
                     click_button(44, 453),
                     {start_0, end_3199, rate_22050, size_1024, amplitude_1}},
+        button_case{
+            "start_up_tapped", tap_button(225, 399), {{20, 402, "Start Frequency:    50Hz"}}},
+        button_case{"start_up_tapped_thrice",
+                    tap_button(225, 399, 3),
+                    {{20, 402, "Start Frequency:   150Hz"}}},
+        button_case{"block_up_tapped", tap_button(425, 422), {{240, 425, "Sample Size:   2048"}}},
         button_case{"between_buttons",
                     click_button(225, 416),
                     {start_0, end_3199, rate_22050, size_1024, amplitude_1}}),

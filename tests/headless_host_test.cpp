@@ -134,22 +134,10 @@ TEST_F(HeadlessHost, QuitClosesAtOnceAndNothingAfterItRuns) {
     headless_host.pump(); // a poll from the program's own exit path asks nothing again
 }
 
-struct click_case {
-    int read_at_ms; // the one time the program reads the mouse
-    std::optional<int> release_ms, key_ms, closed_ms;
-};
-
-// The click is pressed at 10 ms and due for release at 60 ms; a held release shifts the
-// rest of the script by the time it waited.
-const click_case click_cases[] = {
-    {10, 60, 160, 161},
-    {59, 60, 160, 161},
-    {200, 201, 301, 302},
-    {5, std::nullopt, std::nullopt, std::nullopt}, // read before the press: still unseen
-};
-
-TEST_F(HeadlessHost, ClickReleaseWaitsUntilTheProgramHasReadThePress) {
-    for (const click_case& c : click_cases) {
+// The click is pressed at 10 ms and released at 60 ms whenever the program reads the
+// mouse; a program that reads only once, late, still sees the press.
+TEST_F(HeadlessHost, ClickKeepsItsTimesAndIsSeenHoweverLateTheProgramReads) {
+    for (const int read_at_ms : {5, 10, 59, 60, 200}) {
         SetUp();
         ASSERT_TRUE(open_script("wait 10\nclick 100 200\nwait 100\nkey a\n"));
         std::optional<int> released_at;
@@ -160,16 +148,15 @@ TEST_F(HeadlessHost, ClickReleaseWaitsUntilTheProgramHasReadThePress) {
                 EXPECT_EQ(press.x.cx, 100);
                 EXPECT_EQ(press.x.dx, 200);
             }
-            if (ms == c.read_at_ms) {
-                EXPECT_EQ(mouse_call(3).x.bx, ms < 10 ? 0 : 1);
+            if (ms == read_at_ms) {
+                EXPECT_EQ(mouse_call(3).x.bx, ms < 10 ? 0 : 1) << ms;
             }
             if (!released_at && mouse_call(6, 0).x.ax == 0 && ms >= 10) released_at = ms;
         });
-        const std::optional<int> key_ms =
-            r.keys.empty() ? std::nullopt : std::optional<int>(r.keys[0].first);
-        EXPECT_EQ(released_at, c.release_ms) << "read at " << c.read_at_ms;
-        EXPECT_EQ(key_ms, c.key_ms) << "read at " << c.read_at_ms;
-        EXPECT_EQ(r.closed_at_ms, c.closed_ms) << "read at " << c.read_at_ms;
+        EXPECT_EQ(released_at, 60) << "read at " << read_at_ms;
+        ASSERT_FALSE(r.keys.empty());
+        EXPECT_EQ(r.keys[0].first, 160) << "read at " << read_at_ms;
+        EXPECT_EQ(r.closed_at_ms, 161) << "read at " << read_at_ms;
         TearDown();
     }
 }

@@ -71,7 +71,6 @@ TEST_F(MouseTest, WithoutMouseEveryOperationIsInert) {
     fs::msm_lypos = 6;
     mouse_host_motion(50, 60);
     mouse_host_buttons(1);
-    const uint32_t reads = mouse_driver_reads();
 
     EXPECT_EQ(fs::msm_getpos(), -1);
     EXPECT_EQ(fs::msm_getbut(0), -1);
@@ -95,7 +94,6 @@ TEST_F(MouseTest, WithoutMouseEveryOperationIsInert) {
     EXPECT_EQ(fs::msm_lypos, 6);
     EXPECT_EQ(fs::mshow, 0);
     EXPECT_EQ(fs::msm_buf, nullptr);
-    EXPECT_EQ(mouse_driver_reads(), reads);
 
     // The driver saw neither the set-position nor the limits.
     fs::mouse = 1;
@@ -199,29 +197,52 @@ TEST_F(MouseTest, NewLimitsPullThePositionIn) {
     EXPECT_EQ(p.y, 450);
 }
 
-TEST_F(MouseTest, PositionReadsButtonsHeldAndCountsReads) {
+// The host's button changes reach the reads in order; a press shows for at least one read
+// and 50 ms, so a tap (press and release in one go) acts as a click.
+TEST_F(MouseTest, ButtonChangesReachTheReadsInOrderAndPressesLastAClick) {
     start_mouse();
-    const uint32_t reads = mouse_driver_reads();
-    // Each step: the host's buttons now (or -1 for no change), then what a read reports.
     const struct {
-        int host;
+        std::vector<uint16_t> host; // the host's button changes before the read
+        int ms;                     // time that passes before the read
         int16_t read;
     } steps[] = {
-        {1, 1},  {-1, 1}, {-1, 1}, {0, 0},         // a press held over three reads
-        {1, -1}, {0, -1},                          // a click between two reads...
-        {-1, 1}, {-1, 1}, {-1, 0},                 // ...shows in the next two
-        {3, 3},  {2, 3},  {-1, 2}, {4, 4}, {0, 4}, // a press keeps showing for its two reads
-        {-1, 0},
+        {{1}, 0, 1},          {{}, 100, 1}, {{0}, 0, 0},    // a press held, then let go
+        {{1, 0}, 0, 1},       {{}, 49, 1},  {{}, 1, 0},     // a tap lasts 50 ms
+        {{1, 0, 1, 0}, 0, 1},                               // two taps while busy...
+        {{}, 50, 0},          {{}, 0, 1},   {{}, 50, 0},    // ...come one after the other
+        {{3}, 0, 3},          {{2}, 50, 2}, {{6, 4}, 0, 6}, // several buttons
+        {{0}, 50, 4},         {{}, 0, 0},
     };
-    uint32_t expected_reads = reads;
+    int read = 0;
     for (const auto& step : steps) {
-        if (step.host >= 0) mouse_host_buttons(static_cast<uint16_t>(step.host));
-        if (step.read < 0) continue;
-        EXPECT_EQ(fs::msm_getpos(), step.read) << "read " << expected_reads - reads + 1;
+        for (const uint16_t b : step.host) mouse_host_buttons(b);
+        machine_sleep_us(uint64_t(step.ms) * 1000);
+        EXPECT_EQ(fs::msm_getpos(), step.read) << "read " << ++read;
         EXPECT_EQ(fs::msm_butpress, step.read);
-        ++expected_reads;
     }
-    EXPECT_EQ(mouse_driver_reads(), expected_reads);
+}
+
+// A tap is read where it happened, though the pointer moved on at once.
+TEST_F(MouseTest, TapsAreReadWhereTheyHappened) {
+    start_mouse();
+    mouse_host_motion(100, 110);
+    mouse_host_buttons(1);
+    mouse_host_buttons(0);
+    mouse_host_motion(200, 210);
+    mouse_host_buttons(1);
+    mouse_host_buttons(0);
+    mouse_host_motion(300, 310);
+    const struct {
+        int ms;
+        int16_t buttons, x, y;
+    } reads[] = {
+        {0, 1, 100, 110}, {50, 0, 100, 110}, {0, 1, 200, 210}, {50, 0, 200, 210}, {0, 0, 300, 310}};
+    for (const auto& r : reads) {
+        machine_sleep_us(uint64_t(r.ms) * 1000);
+        EXPECT_EQ(fs::msm_getpos(), r.buttons);
+        EXPECT_EQ(fs::msm_xpos, r.x);
+        EXPECT_EQ(fs::msm_ypos, r.y);
+    }
 }
 
 TEST_F(MouseTest, PressAndReleaseCountsPerButton) {
@@ -325,6 +346,8 @@ TEST_F(MouseTest, SaveAndRestoreRoundTrip) {
     EXPECT_EQ(p.y, 45);
     fs::msm_getbut(0);
     EXPECT_EQ(fs::msm_pcount, 1);
+    machine_sleep_us(50000); // the click has had its time on the reads
+    driver_position();
     mouse_host_motion(600, 45);
     p = driver_position();
     EXPECT_EQ(p.x, 300); // the saved limits are back

@@ -34,22 +34,29 @@ struct driver_state {
 };
 
 driver_state state;
-uint16_t held = 0;
-// A press shows in the held buttons for at least two reads, however short the click: the
-// program reads the mouse twice a pass and acts on the second read, and a desktop click or
-// tap can come and go while it is busy with a block of audio.
-constexpr int reads_a_press_shows = 2;
-uint16_t pressed_lately = 0;
-int reads_left_for_press = 0;
-
-uint16_t buttons_read() {
-    const uint16_t shown = held | pressed_lately;
-    if (reads_left_for_press > 0 && --reads_left_for_press == 0) pressed_lately = 0;
-    return shown;
-}
+uint16_t held = 0; // the host's buttons now
 bool host_reported = false;
 int host_x = 0, host_y = 0;
-uint32_t reads = 0;
+bool motion_waiting = false; // the host moved while button changes still waited
+
+// The host's button changes reach the program's reads one after another, each with the
+// position where it happened. A change that presses a button shows for at least one read
+// and 50 ms, the shortest click a hand makes, so that a tap, whose press and release come
+// together, acts as a click does, whatever the program is doing when it comes; any other
+// change shows for at least one read.
+struct button_change {
+    uint16_t buttons;
+    int16_t x, y;
+};
+constexpr int max_waiting_changes = 16;
+constexpr uint64_t shortest_click_us = 50000;
+button_change waiting[max_waiting_changes];
+int first_waiting = 0, waiting_count = 0;
+
+uint16_t shown_buttons = 0;
+bool shown_presses = false;
+uint32_t reads_of_shown = 0;
+uint64_t shown_since_us = 0;
 
 // Written out so that limits restored from a scribbled buffer (min above max) stay defined.
 int16_t clamp_to(int v, int16_t lo, int16_t hi) {
@@ -73,6 +80,63 @@ void clamp_position() {
     state.y = clamp_to(state.y, state.ymin, state.ymax);
 }
 
+void move_to(int x, int y) {
+    state.x = clamp_to(x, state.xmin, state.xmax);
+    state.y = clamp_to(y, state.ymin, state.ymax);
+}
+
+// Where the pointer stands as the host's events have left it: the driver's position (which
+// the program may have set) until the host moves it.
+button_change pointer_now(uint16_t buttons) {
+    if (motion_waiting)
+        return {buttons, clamp_to(host_x, state.xmin, state.xmax),
+                clamp_to(host_y, state.ymin, state.ymax)};
+    if (waiting_count > 0) {
+        button_change last = waiting[(first_waiting + waiting_count - 1) % max_waiting_changes];
+        last.buttons = buttons;
+        return last;
+    }
+    return {buttons, state.x, state.y};
+}
+
+// A full queue folds the newest change into the last one, so the buttons end as held.
+void queue_change(uint16_t buttons) {
+    const button_change change = pointer_now(buttons);
+    if (waiting_count == max_waiting_changes) {
+        waiting[(first_waiting + waiting_count - 1) % max_waiting_changes] = change;
+        return;
+    }
+    waiting[(first_waiting + waiting_count++) % max_waiting_changes] = change;
+}
+
+bool shown_long_enough() {
+    if (reads_of_shown == 0) return false;
+    return !shown_presses || machine_now_us() - shown_since_us >= shortest_click_us;
+}
+
+void show_next_change() {
+    const button_change c = waiting[first_waiting];
+    first_waiting = (first_waiting + 1) % max_waiting_changes;
+    --waiting_count;
+    shown_presses = (c.buttons & ~shown_buttons) != 0;
+    shown_buttons = c.buttons;
+    reads_of_shown = 0;
+    shown_since_us = machine_now_us();
+    move_to(c.x, c.y);
+}
+
+// What a read of the position and buttons sees: the next change once the one shown has
+// had its time, and the host's latest position once no change waits.
+void advance_shown() {
+    if (waiting_count > 0 && shown_long_enough()) {
+        show_next_change();
+    } else if (waiting_count == 0 && motion_waiting) {
+        move_to(host_x, host_y);
+        motion_waiting = false;
+    }
+    ++reads_of_shown;
+}
+
 void reset() {
     set_show_level(-1);
     state.xmin = 0;
@@ -83,6 +147,11 @@ void reset() {
     state.y = host_reported ? clamp_to(host_y, 0, screen_bottom) : centre_y;
     std::memset(state.presses, 0, sizeof state.presses);
     std::memset(state.releases, 0, sizeof state.releases);
+    // A fresh start: the buttons read as the host holds them now.
+    first_waiting = waiting_count = 0;
+    motion_waiting = shown_presses = false;
+    shown_buttons = held;
+    reads_of_shown = 1;
 }
 
 void report_events(button_events* events, REGS* regs) {
@@ -138,10 +207,9 @@ void mouse_interrupt_handler(REGS* regs, SREGS* sregs) {
         break;
     case fn_hide: set_show_level(static_cast<int16_t>(state.show_level - 1)); break;
     case fn_get_position:
-        // The host's events come first; the read counts only once the program has them.
-        machine_poll(poll_source::mouse);
-        ++reads;
-        regs->x.bx = buttons_read();
+        machine_poll(poll_source::mouse); // the host's events come first
+        advance_shown();
+        regs->x.bx = shown_buttons;
         regs->x.cx = static_cast<uint16_t>(state.x);
         regs->x.dx = static_cast<uint16_t>(state.y);
         break;
@@ -170,10 +238,8 @@ void mouse_interrupt_handler(REGS* regs, SREGS* sregs) {
 
 // A fresh driver: the host's cursor is told it is hidden whatever it showed before.
 void mouse_driver_install() {
-    held = pressed_lately = 0;
-    reads_left_for_press = 0;
+    held = 0;
     host_reported = false;
-    reads = 0;
     state.show_level = -1;
     machine_show_pointer(false);
     reset();
@@ -189,28 +255,24 @@ void mouse_host_motion(int x, int y) {
     host_reported = true;
     host_x = x;
     host_y = y;
-    state.x = clamp_to(x, state.xmin, state.xmax);
-    state.y = clamp_to(y, state.ymin, state.ymax);
+    if (waiting_count > 0)
+        motion_waiting = true;
+    else
+        move_to(x, y);
 }
 
 void mouse_host_buttons(uint16_t mask) {
     mask &= button_bits;
     const uint16_t changed = held ^ mask;
+    const button_change here = pointer_now(mask);
     for (uint16_t b = 0; b < button_count; ++b) {
         const uint16_t bit = static_cast<uint16_t>(1u << b);
         if (!(changed & bit)) continue;
-        if (mask & bit) {
-            pressed_lately |= bit;
-            reads_left_for_press = reads_a_press_shows;
-        }
         button_events& e = (mask & bit) ? state.presses[b] : state.releases[b];
         ++e.count;
-        e.x = state.x;
-        e.y = state.y;
+        e.x = here.x;
+        e.y = here.y;
     }
+    if (changed) queue_change(mask);
     held = mask;
-}
-
-uint32_t mouse_driver_reads() {
-    return reads;
 }

@@ -9,7 +9,3 @@ void mouse_driver_remove();  // no driver: interrupt 33h returns AX unchanged
 // The host's side.
 void mouse_host_motion(int x, int y);
 void mouse_host_buttons(uint16_t mask); // bit 0 left, bit 1 right, bit 2 middle
-
-// How many times the program has read the position and buttons (function 3): a scripted
-// host holds a release until the program has seen the press.
-uint32_t mouse_driver_reads();

@@ -23,13 +23,6 @@ bool closing = false;
 bool pointer_shown = false;
 uint16_t buttons = 0;
 
-// A release waits until the program has read the mouse since the press; the time it
-// waited shifts the rest of the script, so a following wait still lets its time pass.
-bool press_unseen = false;
-uint32_t reads_at_press = 0;
-bool release_held = false;
-uint64_t lag_us = 0;
-
 const char* env_path(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? value : nullptr;
@@ -66,10 +59,8 @@ bool load_script(const char* path) {
 void reset_state() {
     script = {};
     next_command = keys_end = 0;
-    closing = pointer_shown = press_unseen = release_held = false;
+    closing = pointer_shown = false;
     buttons = 0;
-    reads_at_press = 0;
-    lag_us = 0;
 }
 
 bool open() {
@@ -95,32 +86,16 @@ void set_left_button(bool down) {
     mouse_host_buttons(buttons);
 }
 
-// The read count may wrap; only a change matters.
-bool press_seen() {
-    return !press_unseen || mouse_driver_reads() != reads_at_press;
-}
-
 bool due(const script_command& c) {
-    if (machine_now_us() < c.at_us + lag_us) return false;
-    if (c.op != script_op::release || press_seen()) return true;
-    release_held = true;
-    return false;
+    return machine_now_us() >= c.at_us;
 }
 
 void run(const script_command& c) {
     switch (c.op) {
     case script_op::key: kbd_push(c.keyword); break;
     case script_op::move: mouse_host_motion(c.x, c.y); break;
-    case script_op::press:
-        set_left_button(true);
-        press_unseen = true;
-        reads_at_press = mouse_driver_reads();
-        break;
-    case script_op::release:
-        if (release_held) lag_us = machine_now_us() - c.at_us;
-        release_held = press_unseen = false;
-        set_left_button(false);
-        break;
+    case script_op::press: set_left_button(true); break;
+    case script_op::release: set_left_button(false); break;
     case script_op::shot: png_shot_write(c.path.c_str()); break;
     case script_op::quit: request_close(); break;
     }
@@ -136,7 +111,7 @@ void pump() {
         ran = true;
     }
     const bool finished = next_command == script.commands.size();
-    if (!closing && !ran && finished && machine_now_us() >= script.end_us + lag_us) request_close();
+    if (!closing && !ran && finished && machine_now_us() >= script.end_us) request_close();
 }
 
 void show_pointer(bool shown) {
