@@ -114,4 +114,19 @@ TEST(Program, RefusalIsClearedOnceItsKeyIsTaken) {
     }
 }
 
+// With no display the window would open on SDL's invisible driver: the program says so
+// and stops instead.
+TEST(Program, WindowWithoutADisplayStopsWithOneLine) {
+    scratch_dir dir;
+    const program_run run = run_fftscope(dir, "", {DEMO_WAV},
+                                         {{"FFTSCOPE_VIDEO", "sdl"},
+                                          {"FFTSCOPE_AUDIO", "null"},
+                                          {"DISPLAY", ""},
+                                          {"WAYLAND_DISPLAY", ""},
+                                          {"SDL_VIDEODRIVER", ""}});
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_NE(run.output.find("no display to open a window on"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("FFTSCOPE_VIDEO=headless"), std::string::npos) << run.output;
+}
+
 } // namespace

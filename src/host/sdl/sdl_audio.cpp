@@ -110,7 +110,10 @@ void tell_missing_output(const std::string& why) {
 
 bool open_sdl() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        report("no audio device (SDL_InitSubSystem)");
+        std::fprintf(stderr,
+                     "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "
+                     "runs without one\n",
+                     SDL_GetError());
         return false;
     }
     ring.assign(ring_bytes, 0);
@@ -122,7 +125,9 @@ bool open_sdl() {
     playback_deferred = recording && SDL_GetNumAudioDevices(0) > 0;
     if (!playback_deferred) playback = open_running(false, &playback_why);
     if (!playback && !recording) {
-        std::fprintf(stderr, "fftscope: no audio device at all (SDL_OpenAudioDevice: %s)\n",
+        std::fprintf(stderr,
+                     "fftscope: no audio device at all (SDL_OpenAudioDevice: %s); "
+                     "FFTSCOPE_AUDIO=null runs without one\n",
                      playback_why.c_str());
         close_sdl();
         return false;

@@ -324,10 +324,34 @@ void release_all() {
     SDL_Quit();
 }
 
+// Without a display SDL falls back to a driver that shows nothing; a window nobody can see
+// is never what was asked for, unless SDL_VIDEODRIVER names that driver.
+bool display_reachable() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* invisible : {"offscreen", "dummy"}) {
+        if (!driver || std::strcmp(driver, invisible) != 0) continue;
+        std::fprintf(stderr,
+                     "fftscope: no display to open a window on (SDL offers only its %s "
+                     "driver); FFTSCOPE_VIDEO=headless runs without one\n",
+                     driver);
+        return false;
+    }
+    return true;
+}
+
 bool open_window() {
     // A software renderer draws straight to the window, without going through OpenGL.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_failed("SDL_Init");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr,
+                     "fftscope: no display to open a window on (SDL_Init: %s); "
+                     "FFTSCOPE_VIDEO=headless runs without one\n",
+                     SDL_GetError());
+        return false;
+    }
+    if (!display_reachable()) return false;
     const int scale = opening_scale();
     window = SDL_CreateWindow("fftscope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);
