@@ -101,6 +101,13 @@ TEST_F(GraphicsTest, DottedLinesRepeatTwoOnTwoOffFromTheFirstEndPoint) {
          10,
          {{20, 10}, {19, 10}, {16, 10}, {15, 10}, {12, 10}, {11, 10}}},
         {"downwards", 3, 0, 3, 6, {{3, 0}, {3, 1}, {3, 4}, {3, 5}}},
+        {"upwards", 3, 6, 3, 0, {{3, 6}, {3, 5}, {3, 2}, {3, 1}}},
+        {"from above the screen: counted from the hidden end",
+         3,
+         -3,
+         3,
+         6,
+         {{3, 1}, {3, 2}, {3, 5}, {3, 6}}},
     };
     for (const line_case& c : cases) {
         const pixel_set lit = line_pixels(c.x1, c.y1, c.x2, c.y2);
