@@ -461,7 +461,17 @@ void handle(const SDL_Event& e) {
     }
 }
 
+uint64_t now_us();
+
+// Every device poll pumps, thousands of times a second while audio streams; asking the
+// window system more than once a millisecond only costs system calls.
+constexpr uint64_t pump_interval_us = 1000;
+uint64_t last_pump_us = 0;
+
 void pump() {
+    const uint64_t now = now_us();
+    if (now - last_pump_us < pump_interval_us) return;
+    last_pump_us = now;
     SDL_Event e;
     while (!closing && SDL_PollEvent(&e)) handle(e);
 }
