@@ -1,10 +1,8 @@
 // The host's audio behind the card: the file backend on virtual time, the choice of
 // backend, and the sdl backend on a real sound server (skipped when none is reachable).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "support/machine_fixture.h"
+#include "support/run_program.h"
 #include "support/wav_files.h"
 
 extern char** environ;
@@ -34,7 +33,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 std::string temp_path(const char* name) {
-    return testing::TempDir() + "fftscope_audio_" + std::to_string(getpid()) + "_" + name;
+    return process_scratch_path(name);
 }
 
 struct WavFormat {
@@ -353,21 +352,6 @@ bool sound_server_reachable() {
            std::system("command -v paplay >/dev/null && command -v parec >/dev/null") == 0;
 }
 
-// The server's sink and monitor are shared: one test of them at a time, even when the
-// runner starts tests in parallel.
-class SoundServerLock {
-  public:
-    SoundServerLock() : fd(open("/tmp/fftscope_sound_server.lock", O_CREAT | O_RDWR, 0666)) {
-        if (fd >= 0) flock(fd, LOCK_EX);
-    }
-    ~SoundServerLock() {
-        if (fd >= 0) close(fd); // releases the lock
-    }
-
-  private:
-    int fd;
-};
-
 pid_t spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -492,7 +476,6 @@ void start_real_machine() {
 
 TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const SoundServerLock lock;
     const std::string tone = temp_path("tone.wav");
     WavFormat f;
     f.rate_hz = 44100;
@@ -503,7 +486,6 @@ TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
 
 TEST(SdlAudio, BlocksPlayedByTheCardArriveWithoutAGap) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const SoundServerLock lock;
     const std::string heard = temp_path("heard.raw");
     // Blocks shorter than the device's buffer as well as longer ones.
     for (const auto& [block_len, blocks] : {std::pair{1024u, 30}, std::pair{256u, 100}})

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class HeadlessHost : public ::testing::Test {
     }
 
     std::string temp_path(const char* name) {
-        const std::string path = ::testing::TempDir() + "headless_host_" + name;
+        const std::string path = process_scratch_path(name);
         files.push_back(path);
         return path;
     }

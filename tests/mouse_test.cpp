@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
+#include "support/run_program.h"
 
 namespace fs = fftscope;
 
@@ -419,7 +420,7 @@ TEST_F(MouseTest, DoubleClickWithoutReleaseGivesUpEarly) {
 class MouseOnHost : public MouseTest {
   protected:
     void start_host(const std::string& script) {
-        const std::string path = ::testing::TempDir() + "mouse_test_script.txt";
+        const std::string path = process_scratch_path("script.txt");
         std::ofstream(path) << script << "wait 100000\n";
         setenv("FFTSCOPE_VIDEO", "headless", 1);
         setenv("FFTSCOPE_SCRIPT", path.c_str(), 1);

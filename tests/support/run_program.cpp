@@ -27,6 +27,11 @@ std::string scratch_dir::write(const std::string& name, const std::string& text)
     return p;
 }
 
+std::string process_scratch_path(const std::string& name) {
+    static const scratch_dir dir;
+    return dir.path(name);
+}
+
 namespace {
 
 std::string quoted(const std::string& s) {

@@ -24,6 +24,10 @@ class scratch_dir {
     std::string dir_;
 };
 
+// A path for a file of the test process's own, in a directory that no other process
+// writes and that goes when the process ends.
+std::string process_scratch_path(const std::string& name);
+
 // Runs fftscope with args under FFTSCOPE_VIDEO=headless plus env (which may override it),
 // feeding it the script; the shot, if wanted, goes where env's FFTSCOPE_SHOT says.
 program_run run_fftscope(const scratch_dir& dir, const std::string& script,
