@@ -2,6 +2,8 @@
 // registers, and transfers paced on the virtual clock, through the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,21 +267,27 @@ TEST_F(SoundCard, LiveInputThatStopsEndsTheTransferAfterATimeOut) {
     for (uint32_t i = 100; i < 1024; ++i) ASSERT_EQ(fftscope::aligned[i], 128) << i;
 }
 
+// A block ends once it is queued with about one block, and never less than 50 ms, left
+// to sound.
 TEST_F(SoundCard, LivePlaybackIsGaplessAndEndsWithAboutOneBlockQueued) {
     install(&fake_live);
     fftscope::wave = 1;
-    fftscope::Len = 1024;
-    const uint64_t one_block = block_us(1024, 22050);
-    const uint64_t t0 = machine_now_us();
-    for (int i = 0; i < 10; ++i) {
-        fftscope::play_sample();
-        EXPECT_LE(fake_queued_us(), one_block + 50) << "block " << i;
-        machine_sleep_us(one_block / 2); // the program's own work between blocks
+    for (const uint32_t len : {1024u, 256u}) {
+        fftscope::Len = len;
+        const uint64_t one_block = block_us(len, 22050);
+        const uint64_t lead = std::max<uint64_t>(one_block, 50000);
+        const uint64_t t0 = machine_now_us();
+        const uint64_t queued_at_start = fake_queued_us();
+        for (int i = 0; i < 10; ++i) {
+            fftscope::play_sample();
+            EXPECT_LE(fake_queued_us(), lead + 50) << len << ", block " << i;
+            machine_sleep_us(one_block / 2); // the program's own work between blocks
+        }
+        EXPECT_EQ(fake.gaps, 0u) << len;
+        // Ten blocks sound in ten block times: the loop is paced by the output.
+        const uint64_t elapsed = machine_now_us() - t0 + fake_queued_us() - queued_at_start;
+        EXPECT_NEAR(double(elapsed), 10 * double(one_block), double(one_block)) << len;
     }
-    EXPECT_EQ(fake.gaps, 0u);
-    // Ten blocks sound in ten block times: the loop is paced by the output.
-    const uint64_t elapsed = machine_now_us() - t0 + fake_queued_us();
-    EXPECT_NEAR(double(elapsed), 10.5 * double(one_block), double(one_block));
 }
 
 TEST_F(SoundCard, LiveOutputThatStopsDrainingTimesOut) {

@@ -1,5 +1,6 @@
 #include "platform/dsp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -108,12 +109,19 @@ void move_samples(uint32_t n) {
     }
 }
 
-// A live output is kept about one block ahead of what it has sounded.
+// A live output is kept about one block ahead of what it has sounded, and never less than
+// a busy desktop may keep the program from running.
+constexpr uint64_t least_lead_us = 50000;
+
+uint64_t playback_lead_us() {
+    return std::max(duration_us(xfer.len, xfer.rate_hz), least_lead_us);
+}
+
 uint32_t playback_room() {
-    const uint64_t block_us = duration_us(xfer.len, xfer.rate_hz);
+    const uint64_t lead_us = playback_lead_us();
     const uint64_t queued_us = device->play_queued_us();
-    if (queued_us >= block_us) return 0;
-    return samples_in_us(block_us - queued_us, xfer.rate_hz) + 1;
+    if (queued_us >= lead_us) return 0;
+    return samples_in_us(lead_us - queued_us, xfer.rate_hz) + 1;
 }
 
 uint32_t samples_wanted(uint64_t now) {
@@ -157,9 +165,9 @@ uint64_t next_wake_us() {
     if (!xfer.live) return xfer.start_us + duration_us(xfer.len, xfer.rate_hz);
     uint64_t wait_us = duration_us(xfer.len - xfer.moved, xfer.rate_hz);
     if (!xfer.recording) {
-        // Top the output up once a quarter of a block has sounded.
-        const uint64_t block_us = duration_us(xfer.len, xfer.rate_hz);
-        const uint64_t top_up_at_us = block_us - block_us / 4;
+        // Top the output up once a quarter of its lead has sounded.
+        const uint64_t lead_us = playback_lead_us();
+        const uint64_t top_up_at_us = lead_us - lead_us / 4;
         const uint64_t queued_us = device->play_queued_us();
         wait_us = queued_us > top_up_at_us ? queued_us - top_up_at_us : 0;
     }
