@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatch.h"
 #include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
@@ -367,6 +368,9 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// Between the bins of every block length and well below half of every rate.
+constexpr double tone_test_hz = 1000.3;
+
 Bytes sine_u8(size_t n, double hz, uint32_t rate_hz, size_t phase_from = 0) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i)
@@ -472,6 +476,84 @@ void start_real_machine() {
     finish(std::fabs(length - expected) < 0.02 * expected && longest_quiet < 6 &&
                std::fabs(tone_hz(b, 22050) - 1000) < 10,
            why);
+}
+
+// The phase of a steady tone at a sample of a block, from a least-squares fit of
+// a cos wn + b sin wn to count samples from first on: the tone's phase tells each
+// sample's place, so a block that does not begin where the last one ended shows as a jump.
+double phase_at(const uint8_t* block, uint32_t first, uint32_t count, double w, uint32_t at) {
+    double cc = 0, cs = 0, ss = 0, yc = 0, ys = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        const double c = std::cos(w * n), s = std::sin(w * n), y = block[first + n] - 128.0;
+        cc += c * c, cs += c * s, ss += s * s, yc += y * c, ys += y * s;
+    }
+    const double det = cc * ss - cs * cs;
+    const double a = (yc * ss - ys * cs) / det, b = (ys * cc - yc * cs) / det;
+    return std::atan2(-b, a) + w * (double(at) - first);
+}
+
+double wrapped(double angle) {
+    return std::remainder(angle, 2 * M_PI);
+}
+
+double loudness(const uint8_t* block, uint32_t n) {
+    double sum = 0;
+    for (uint32_t i = 0; i < n; ++i) sum += (block[i] - 128.0) * (block[i] - 128.0);
+    return std::sqrt(sum / n);
+}
+
+// In a child process: the card records block after block for 10 s, polled as the main loop
+// polls it, while the server plays a tone. Each block must begin one sample after the last one
+// ended (a gap or a repeated sample of g samples turns the phase by g w), at 98% or more of rate /
+// dLen.
+[[noreturn]] void record_continuously(const std::string& tone, uint32_t rate, uint32_t len) {
+    start_real_machine();
+    const pid_t player = spawn({"paplay", "-d", "nullsink", tone});
+    fftscope::nSamplesPerSec = uint16_t(rate);
+    fftscope::dLen = len;
+    const double w = 2 * M_PI * tone_test_hz / rate;
+    const uint32_t fit = std::min(len, 128u);
+    using clock = std::chrono::steady_clock;
+    clock::time_point first_at{}, last_at{};
+    uint32_t blocks = 0, loud_in_a_row = 0;
+    double previous_end = 0, worst = 0;
+    while (blocks == 0 || last_at - first_at < std::chrono::seconds(10)) {
+        fftscope::chk_keys(); // the main loop's poll of the keyboard, which paces an idle loop
+        fftscope::rec_sample();
+        const uint8_t* b = fftscope::aligned;
+        const bool loud = loudness(b, len) > 50;
+        loud_in_a_row = loud ? loud_in_a_row + 1 : 0;
+        if (blocks > 0 && !loud)
+            finish(false, "the tone dropped out after block " + std::to_string(blocks));
+        if (loud_in_a_row < 3) continue; // the tone reaches the monitor
+        if (blocks++ == 0)
+            first_at = clock::now();
+        else
+            worst =
+                std::max(worst, std::fabs(wrapped(phase_at(b, 0, fit, w, 0) - previous_end - w)));
+        last_at = clock::now();
+        previous_end = phase_at(b, len - fit, fit, w, len - 1);
+    }
+    stop(player);
+    const double per_s = (blocks - 1) / std::chrono::duration<double>(last_at - first_at).count();
+    char why[200];
+    std::snprintf(why, sizeof why,
+                  "%u blocks at %.2f a second (rate / dLen = %.2f); worst phase step off by "
+                  "%.3f rad, one sample is %.3f",
+                  blocks, per_s, double(rate) / len, worst, w);
+    finish(per_s >= 0.98 * rate / len && worst < w / 2, why);
+}
+
+TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
+    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
+    const std::string tone = temp_path("steady.wav");
+    WavFormat f;
+    f.rate_hz = 44100;
+    write_wav(tone, f, sine_u8(44100 * 14, tone_test_hz, 44100));
+    for (const auto& [rate, len] : {std::pair{44100u, 128u}, {22050u, 1024u}, {11025u, 8192u}})
+        EXPECT_EXIT(record_continuously(tone, rate, len), testing::ExitedWithCode(0), "blocks")
+            << rate << " Hz, " << len;
+    std::remove(tone.c_str());
 }
 
 TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {

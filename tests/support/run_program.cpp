@@ -10,13 +10,14 @@
 #include <fstream>
 #include <stdexcept>
 
-scratch_dir::scratch_dir() {
+scratch_dir::scratch_dir() : owner_(getpid()) {
     std::string templ = (std::filesystem::temp_directory_path() / "fftscope-test-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = templ;
 }
 
 scratch_dir::~scratch_dir() {
+    if (getpid() != owner_) return;
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

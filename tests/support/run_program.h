@@ -22,6 +22,7 @@ class scratch_dir {
 
   private:
     std::string dir_;
+    int owner_; // the process that made it; a death test's child leaves it alone
 };
 
 // A path for a file of the test process's own, in a directory that no other process
