@@ -15,7 +15,7 @@ struct AudioDevice {
     bool (*capture_live)();
     bool (*playback_live)();
     // A recording of block_len samples at rate_hz begins. A live input drops its oldest
-    // samples while more than two blocks are waiting.
+    // samples while more than two blocks and a quarter of a second are waiting.
     void (*capture_start)(uint32_t rate_hz, uint32_t block_len);
     // Stores up to max samples that have arrived (for a paced input: the next max samples)
     // and returns how many.

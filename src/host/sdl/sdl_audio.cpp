@@ -203,9 +203,10 @@ void drop_captured(uint32_t n) {
 void capture_start(uint32_t rate_hz, uint32_t block_len) {
     if (!recording || !capture_stream_for(rate_hz)) return;
     drain_ring();
-    // The device delivers a buffer at a time: that much more is no sign of falling behind.
+    // Only a program more than two blocks and a quarter of a second behind loses its oldest
+    // samples. The device delivers a buffer at a time: that much more is no sign of it.
     const uint32_t buffer = uint32_t(uint64_t(device_buffer_frames) * rate_hz / device_rate_hz);
-    const uint32_t keep = 2 * block_len + buffer;
+    const uint32_t keep = 2 * block_len + rate_hz / 4 + buffer;
     const uint32_t waiting = uint32_t(SDL_AudioStreamAvailable(from_device));
     if (waiting > keep) drop_captured(waiting - keep);
 }
