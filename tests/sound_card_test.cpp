@@ -66,12 +66,12 @@ bool fail_open() {
     return false;
 }
 
-const AudioDevice fake_live = {"fake",    "test",        fake_open,          fake_close,
-                               live,      live,          fake_capture_start, fake_capture,
-                               fake_play, fake_queued_us};
-const AudioDevice no_device = {"none",    "test",        fail_open,          fake_close,
-                               live,      live,          fake_capture_start, fake_capture,
-                               fake_play, fake_queued_us};
+const AudioDevice fake_live = {
+    "fake",       "test",    fake_open,      fake_close, live, live, fake_capture_start,
+    fake_capture, fake_play, fake_queued_us, nullptr};
+const AudioDevice no_device = {
+    "none",       "test",    fail_open,      fake_close, live, live, fake_capture_start,
+    fake_capture, fake_play, fake_queued_us, nullptr};
 
 uint64_t block_us(uint32_t samples, uint32_t rate_hz) {
     return (uint64_t(samples) * 1000000 + rate_hz - 1) / rate_hz;

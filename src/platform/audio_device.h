@@ -23,6 +23,9 @@ struct AudioDevice {
     void (*play)(const uint8_t* src, uint32_t n, uint32_t rate_hz);
     // A live output: how long the sound handed over and not yet heard lasts.
     uint64_t (*play_queued_us)();
+    // A live input that delivers a buffer at a time: how long until its next buffer is due
+    // (0: now, or any time). nullptr where samples come as their time comes.
+    uint64_t (*capture_due_us)();
 };
 
 // Supplied by the host layer: the backends FFTSCOPE_AUDIO chooses from, ended by nullptr.

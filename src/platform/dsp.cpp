@@ -164,6 +164,9 @@ uint64_t next_wake_us() {
     const uint64_t now = machine_now_us();
     if (!xfer.live) return xfer.start_us + duration_us(xfer.len, xfer.rate_hz);
     uint64_t wait_us = duration_us(xfer.len - xfer.moved, xfer.rate_hz);
+    // Nothing comes before the device's next buffer: waking earlier would find nothing.
+    if (xfer.recording && device->capture_due_us)
+        wait_us = std::max(wait_us, device->capture_due_us());
     if (!xfer.recording) {
         // Top the output up once a quarter of its lead has sounded.
         const uint64_t lead_us = playback_lead_us();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -46,6 +47,9 @@ int16_t played[8192];
 // Filled by the capture callback on SDL's thread, under the device lock.
 std::vector<uint8_t> ring;
 uint32_t ring_start = 0, ring_fill = 0;
+// When the callback last ran, in performance-counter ticks, and how often it runs.
+std::atomic<uint64_t> last_capture_ticks{0};
+uint64_t capture_period_us = 0;
 
 uint8_t scratch[16384];
 
@@ -55,6 +59,7 @@ void report(const char* what) {
 
 // Keeps the newest bytes when the card has not asked for a long time.
 void SDLCALL on_capture(void*, Uint8* stream, int len) {
+    last_capture_ticks.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
     for (int i = 0; i < len; ++i) {
         ring[(ring_start + ring_fill) % ring_bytes] = stream[i];
         if (ring_fill < ring_bytes)
@@ -78,6 +83,7 @@ SDL_AudioDeviceID open_device(bool capture, std::string* why) {
         *why = SDL_GetError();
         return 0;
     }
+    if (capture) capture_period_us = uint64_t(have.samples) * 1000000 / uint64_t(have.freq);
     return dev;
 }
 
@@ -95,6 +101,8 @@ void close_sdl() {
     if (from_device) SDL_FreeAudioStream(from_device);
     from_device = nullptr;
     from_device_rate_hz = 0;
+    last_capture_ticks = 0;
+    capture_period_us = 0;
     to_device = Upsampler{};
     ring.clear();
     ring.shrink_to_fit();
@@ -265,6 +273,15 @@ void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     playback_paused = false;
 }
 
+// The callback hands over a buffer at a time; the next is due a period after the last.
+uint64_t capture_due_us() {
+    const uint64_t last = last_capture_ticks.load(std::memory_order_relaxed);
+    if (!recording || last == 0) return 0;
+    const uint64_t since_us =
+        (SDL_GetPerformanceCounter() - last) * 1000000 / SDL_GetPerformanceFrequency();
+    return since_us < capture_period_us ? capture_period_us - since_us : 0;
+}
+
 // The device takes a buffer at a time from the queue: what lies beyond the next buffer.
 uint64_t play_queued_us() {
     if (!playback) return 0;
@@ -277,9 +294,10 @@ uint64_t play_queued_us() {
 } // namespace
 
 const AudioDevice sdl_audio = {
-    "sdl",         "the default capture and playback devices",
-    open_sdl,      close_sdl,
-    capture_live,  playback_live,
-    capture_start, capture,
-    play,          play_queued_us,
+    "sdl",          "the default capture and playback devices",
+    open_sdl,       close_sdl,
+    capture_live,   playback_live,
+    capture_start,  capture,
+    play,           play_queued_us,
+    capture_due_us,
 };
