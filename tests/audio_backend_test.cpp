@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
 #include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "host/headless/file_audio.h"
 #include "platform/arena.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
@@ -518,7 +518,7 @@ double loudness(const uint8_t* block, uint32_t n) {
     uint32_t blocks = 0, loud_in_a_row = 0;
     double previous_end = 0, worst = 0;
     while (blocks == 0 || last_at - first_at < std::chrono::seconds(10)) {
-        fftscope::chk_keys(); // the main loop's poll of the keyboard, which paces an idle loop
+        bioskey(1); // the main loop's poll of the keyboard, which holds a loop that never waits
         fftscope::rec_sample();
         const uint8_t* b = fftscope::aligned;
         const bool loud = loudness(b, len) > 50;
