@@ -12,11 +12,11 @@
 #include <random>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
 #include "platform/arena.h"
+#include "state/state.h"
 #include "support/random_values.h"
 
 namespace {

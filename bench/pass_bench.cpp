@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/state.h"
 #include "audio/sb_lib.h"
 #include "display/graphics.h"
 #include "display/layout.h"
@@ -11,6 +10,7 @@
 #include "fft/real_transform.h"
 #include "platform/arena.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "stats/band_stats.h"
 
 namespace {
@@ -36,18 +36,14 @@ void BM_SpectrumPassWithStatistics(benchmark::State& state) {
     arena_reset();
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
-    fftscope::mouse = 0;
+    fftscope::reset_state();
     fill_block();
     fftscope::aligned = samples;
     fftscope::real = spectrum_re;
     fftscope::imag = spectrum_im;
     fftscope::dLen = block;
-    fftscope::nSamplesPerSec = 22050;
-    fftscope::freqstart = 0;
     fftscope::freqend = static_cast<uint32_t>(state.range(0));
     fftscope::stats = 1;
-    fftscope::pause = 0;
-    fftscope::refresh = 1;
     fftscope::zeroline = 260;
     fftscope::build_view();
     fftscope::draw_screen();

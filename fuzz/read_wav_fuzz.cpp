@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
@@ -15,6 +14,7 @@
 #include "platform/arena.h"
 #include "platform/machine.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 
 namespace {
 
@@ -133,11 +133,8 @@ void reset_program() {
     Foffset = 0;
     Stereo = 0;
     bit16 = 0;
-    nSamplesPerSec = 22050;
-    wave = play = fftscope::pause = rangedef = 0;
+    reset_state();
     offset = oldoff = strtoff = endoff = 0;
-    fft = 1;
-    dLen = 1024;
 }
 
 // What a user can do to a loaded file, one thing per input (drawing the strip is slow

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "host/headless/file_audio.h"
@@ -23,6 +22,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
 #include "support/wav_files.h"
@@ -147,8 +147,7 @@ class FileAudio : public testing::Test {
         sound_card_install(&file_audio);
         fftscope::sbmalloc();
         fftscope::sbinit();
-        fftscope::nSamplesPerSec = 22050;
-        fftscope::dLen = 1024;
+        fftscope::reset_state();
     }
     Bytes record(uint32_t len) {
         fftscope::dLen = len;

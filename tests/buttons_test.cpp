@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
 #include "display/buttons.h"
 #include "display/graphics.h"
 #include "host/headless/screen_reader.h"
@@ -13,6 +12,7 @@
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 
 namespace {

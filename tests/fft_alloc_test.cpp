@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
+#include "state/state.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FFT_ALLOC_COUNTED 0

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 
 namespace {

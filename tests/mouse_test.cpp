@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "host/headless/headless_host.h"
 #include "platform/arena.h"
 #include "platform/int86.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "support/run_program.h"
 
 namespace fs = fftscope;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "display/plot.h"
@@ -22,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "stats/band_stats.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
@@ -59,20 +59,7 @@ class PlotTest : public ::testing::Test {
         fftscope::imag = saved_imag_;
     }
 
-    static void start_up_settings() {
-        fftscope::nSamplesPerSec = 22050;
-        fftscope::dLen = 1024;
-        fftscope::freqstart = 0;
-        fftscope::freqend = 3199;
-        fftscope::freqstep = 400;
-        fftscope::ydiv = 182.0;
-        fftscope::zeroline = zero_y;
-        fftscope::build_view();
-        fftscope::bars = 1;
-        fftscope::stats = 0;
-        fftscope::pause = 0;
-        fftscope::refresh = 1;
-    }
+    static void start_up_settings() { fftscope::reset_state(); }
 
     // The mouse layer over the machine's driver, the pointer at (x, y).
     static void use_mouse_at(int x, int y) {

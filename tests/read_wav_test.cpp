@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
 
@@ -124,9 +124,7 @@ class ReadWavTest : public ::testing::Test {
         bit16 = 0;
         pixlen = 0;
         std::fill(wmax, wmax + 300, 0);
-        nSamplesPerSec = 22050;
-        wave = 0;
-        fftscope::pause = 0;
+        reset_state();
         fname[0] = '\0';
         paint_panel();
     }

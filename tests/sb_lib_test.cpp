@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "host/headless/null_audio.h"
@@ -19,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -88,8 +88,7 @@ class SoundCard : public testing::Test {
         sound_card_install(device);
         fftscope::sbmalloc();
         fake = FakeLive{};
-        fftscope::nSamplesPerSec = 22050;
-        fftscope::dLen = 1024;
+        fftscope::reset_state();
     }
     // Starts a transfer and reads the status until the terminal count, at most `limit`
     // times; returns the number of reads that saw it and the reads before the first.

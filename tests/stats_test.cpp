@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "stats/band_stats.h"
 #include "stats/stats_table.h"
 #include "support/machine_fixture.h"
@@ -73,19 +73,11 @@ class StatsTest : public ::testing::Test {
     // Later suites find the program as it starts.
     void TearDown() override {
         start_up_settings();
-        fftscope::zeroline = 370;
-        fftscope::build_view();
         fftscope::real = saved_real_;
         fftscope::imag = saved_imag_;
     }
 
-    static void start_up_settings() {
-        fftscope::nSamplesPerSec = 22050;
-        fftscope::dLen = 1024;
-        const uint16_t edges[4][2] = {{0, 500}, {500, 1000}, {1000, 2000}, {2000, 5000}};
-        std::memcpy(fftscope::r, edges, sizeof edges);
-        fftscope::stats = 0;
-    }
+    static void start_up_settings() { fftscope::reset_state(); }
 
     // All results 0, and the table's cells showing them, whatever earlier tests drew.
     static void show_fresh_table() {

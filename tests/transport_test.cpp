@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
@@ -23,6 +22,7 @@
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
 #include "support/wav_files.h"
@@ -44,12 +44,7 @@ class TransportTest : public ::testing::Test {
         sbmalloc();
         sbinit();
         offset = oldoff = strtoff = endoff = 0;
-        rangedef = 0;
-        play = 0;
-        fftscope::pause = 0;
-        fft = 1;
-        dLen = 1024;
-        wave = 0;
+        reset_state();
         Len = 0;
     }
     void TearDown() override {

@@ -5,7 +5,6 @@
 
 #include "app/fftscope.h"
 #include "app/params.h"
-#include "app/state.h"
 #include "audio/read_wav.h"
 #include "audio/transport.h"
 #include "display/buttons.h"
@@ -14,6 +13,7 @@
 #include "platform/int86.h"
 #include "platform/keyboard.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "stats/stats_table.h"
 
 namespace fftscope {

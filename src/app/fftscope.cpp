@@ -5,7 +5,6 @@
 
 #include "app/dispatch.h"
 #include "app/params.h"
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
@@ -19,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "stats/band_stats.h"
 
 namespace fftscope {
@@ -82,29 +82,7 @@ int main(int argc, char** argv) {
 }
 
 void initalise() {
-    nSamplesPerSec = 22050;
-    dLen = 1024;
-    freqstep = 400;
-    freqstart = 0;
-    freqend = 3199;
-
-    wdstart = 10;
-    wdend = 630;
-    ytop = 10;
-    zeroline = 370;
-    ydiv = static_cast<double>(65536u / (zeroline - ytop));
-
-    r[0][0] = 0, r[0][1] = 500;
-    r[1][0] = 500, r[1][1] = 1000;
-    r[2][0] = 1000, r[2][1] = 2000;
-    r[3][0] = 2000, r[3][1] = 5000;
-
-    screen[0] = {0, 0};
-    screen[1] = {639, 0};
-    screen[2] = {639, 479};
-    screen[3] = {0, 479};
-    build_view();
-
+    reset_state();
     sbmalloc();
     Freal = allocate_spectrum_array(spectrum_slack_bytes);
     Fimag = allocate_spectrum_array(0);
@@ -122,8 +100,6 @@ void initalise() {
     show_stats(0);
     draw_vpbox();
     sbinit();
-
-    wave = 0;
     if (fname[0] != '\0') load_file();
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/state.h"
 #include "display/graphics.h"
+#include "state/state.h"
 
 namespace fftscope {
 namespace {

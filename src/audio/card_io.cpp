@@ -1,7 +1,7 @@
 #include "audio/card_io.h"
 
-#include "app/state.h"
 #include "audio/sb_lib.h"
+#include "state/state.h"
 
 namespace fftscope {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/state.h"
 #include "platform/console.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 
 namespace fftscope {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
@@ -11,6 +10,7 @@
 #include "fft/real_transform.h"
 #include "platform/console.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 
 namespace fftscope {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 
 namespace fftscope {
 

@@ -1,8 +1,8 @@
 #include "display/layout.h"
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 
 namespace fftscope {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "fft/real_transform.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "stats/band_stats.h"
 
 namespace fftscope {

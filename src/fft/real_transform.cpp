@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/state.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
+#include "state/state.h"
 
 namespace fftscope {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/state.h"
+#include "state/state.h"
 
 namespace fftscope {
 

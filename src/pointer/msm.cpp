@@ -1,10 +1,10 @@
 #include "pointer/msm.h"
 
-#include "app/state.h"
 #include "platform/arena.h"
 #include "platform/clock.h"
 #include "platform/int86.h"
 #include "platform/mouse_functions.h"
+#include "state/state.h"
 
 namespace fftscope {
 

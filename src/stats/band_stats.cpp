@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state.h"
 #include "fft/real_transform.h"
+#include "state/state.h"
 #include "stats/stats_table.h"
 
 namespace fftscope {

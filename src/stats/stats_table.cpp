@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
 #include "display/graphics.h"
 #include "pointer/msm.h"
+#include "state/state.h"
 #include "stats/band_stats.h"
 
 namespace fftscope {

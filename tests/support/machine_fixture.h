@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "app/state.h"
 #include "audio/card_io.h"
 #include "platform/console.h"
+#include "state/state.h"
 
 void reset_machine();
 

@@ -43,11 +43,17 @@ extern double* imag;
 extern char fname[PATH_MAX];
 
 // Band edges in Hz: r[band][0] low, r[band][1] high.
-extern uint16_t r[4][2];
+constexpr int band_count = 4;
+extern uint16_t r[band_count][2];
 
 extern int16_t mouse; // nonzero when a mouse driver answered
 
 // Rebuilds view from wdstart, ytop, wdend and zeroline.
 void build_view();
+
+// Every item above at its start value: the mode flags, the parameters, the geometry, the
+// band edges and no mouse. The file name, which main copies in, and the spectrum arrays,
+// which start-up allocates, are left as they are.
+void reset_state();
 
 } // namespace fftscope
