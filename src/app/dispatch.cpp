@@ -8,6 +8,7 @@
 #include "audio/read_wav.h"
 #include "audio/transport.h"
 #include "display/buttons.h"
+#include "display/colours.h"
 #include "display/graphics.h"
 #include "display/layout.h"
 #include "platform/int86.h"
@@ -18,8 +19,6 @@
 
 namespace fftscope {
 namespace {
-
-constexpr int black = 0, light_grey = 7;
 
 void common_tail() {
     freqstep = 25;
@@ -37,7 +36,7 @@ void draw_table_heading() {
     setcolor(black);
     if (stats == 0) return;
     outtextxy(20, 282, heading);
-    for (uint8_t band = 0; band < 4; ++band) draw_stats(band, 1);
+    for (uint8_t band = 0; band < band_count; ++band) draw_stats(band, 1);
 }
 
 void draw_table_rules() {
@@ -55,33 +54,48 @@ void toggle_stats() {
     redraw_screen();
 }
 
+// What a key or a button does: a parameter step in its direction (1 up, 0 down, as the step
+// routines take it), or one of the program's own actions.
+struct action {
+    void (*step)(uint8_t up);
+    uint8_t up;
+    void (*run)();
+    void operator()() const { step ? step(up) : run(); }
+};
+constexpr action step(void (*routine)(uint8_t), uint8_t up) {
+    return {routine, up, nullptr};
+}
+constexpr action run(void (*routine)()) {
+    return {nullptr, 0, routine};
+}
+
+void pause_display() {
+    pause = 1;
+}
+void toggle_spectrum() {
+    fft = 1 - fft;
+}
+
 struct key_action {
     uint8_t scan;
-    void (*action)();
+    action what;
 };
 
 // By scan code alone: a letter acts the same with Shift, Ctrl or Alt, and the keypad's
 // digits with Num Lock act as the navigation keys that share their scan codes.
 constexpr key_action key_table[] = {
-    {0x01, quit},
-    {0x19, [] { pause = 1; }},
-    {0x1F, toggle_stats},
-    {0x21, [] { fft = 1 - fft; }},
-    {0x47, [] { len(1); }},
-    {0x48, [] { amp(0); }},
-    {0x49, [] { nsamp(1); }},
-    {0x4B, [] { fend(0); }},
-    {0x4D, [] { fend(1); }},
-    {0x4F, [] { len(0); }},
-    {0x50, [] { amp(1); }},
-    {0x51, [] { nsamp(0); }},
-    {0x73, [] { fstrt(0); }},
-    {0x74, [] { fstrt(1); }},
+    {0x01, run(quit)},         {0x19, run(pause_display)},
+    {0x1F, run(toggle_stats)}, {0x21, run(toggle_spectrum)},
+    {0x47, step(len, 1)},      {0x48, step(amp, 0)},
+    {0x49, step(nsamp, 1)},    {0x4B, step(fend, 0)},
+    {0x4D, step(fend, 1)},     {0x4F, step(len, 0)},
+    {0x50, step(amp, 1)},      {0x51, step(nsamp, 0)},
+    {0x73, step(fstrt, 0)},    {0x74, step(fstrt, 1)},
 };
 
 void run_key(uint8_t scan) {
     for (const key_action& k : key_table)
-        if (k.scan == scan) return k.action();
+        if (k.scan == scan) return k.what();
 }
 
 void toggle_file() {
@@ -96,88 +110,80 @@ void toggle_file() {
     }
 }
 
-struct button_actions {
-    void (*repeat)();  // while held over the button
-    void (*release)(); // wherever it is let go
+void stop_playing() {
+    pause = 1;
+    play = 0;
+}
+void rewind_a_column() {
+    rwd();
+    play = 0;
+}
+void forward_a_column() {
+    ff();
+    play = 0;
+}
+void start_playing() {
+    play = 1;
+}
+void single_step() {
+    still();
+    play = 0;
+}
+void toggle_bars() {
+    bars = 1 - bars;
+}
+
+// A button acts once, wherever it is let go, or again and again while it is held over:
+// after each step the settings panel is brought up to date and the step waits pause_ms.
+struct button_action {
+    action what;
+    bool repeats;
+    uint16_t pause_ms;
 };
 
-constexpr button_actions actions[] = {
-    {[] {
-         fstrt(1);
-         show_stats(0);
-         wait(50);
-     },
-     nullptr},
-    {[] {
-         fstrt(0);
-         show_stats(0);
-         wait(50);
-     },
-     nullptr},
-    {nullptr, [] { nsamp(1); }},
-    {nullptr, [] { nsamp(0); }},
-    {[] {
-         fend(1);
-         show_stats(0);
-         wait(50);
-     },
-     nullptr},
-    {[] {
-         fend(0);
-         show_stats(0);
-         wait(50);
-     },
-     nullptr},
-    {nullptr, [] { len(1); }},
-    {nullptr, [] { len(0); }},
-    {nullptr, [] { amp(0); }},
-    {nullptr, [] { amp(1); }},
-    {nullptr, [] { quit(); }},
-    {nullptr, toggle_file},
-    {nullptr,
-     [] {
-         pause = 1;
-         play = 0;
-     }},
-    {[] {
-         rwd();
-         play = 0;
-     },
-     nullptr},
-    {[] {
-         ff();
-         play = 0;
-     },
-     nullptr},
-    {nullptr, [] { play = 1; }},
-    {nullptr,
-     [] {
-         still();
-         play = 0;
-     }},
-    {nullptr, [] { fft = 1 - fft; }},
-    {nullptr, [] { bars = 1 - bars; }},
+constexpr button_action button_table[first_band_button] = {
+    {step(fstrt, 1), true, 50},       // 0: start frequency up
+    {step(fstrt, 0), true, 50},       // 1: start frequency down
+    {step(nsamp, 1), false, 0},       // 2: sample rate up
+    {step(nsamp, 0), false, 0},       // 3: sample rate down
+    {step(fend, 1), true, 50},        // 4: end frequency up
+    {step(fend, 0), true, 50},        // 5: end frequency down
+    {step(len, 1), false, 0},         // 6: block length up
+    {step(len, 0), false, 0},         // 7: block length down
+    {step(amp, 0), false, 0},         // 8: taller
+    {step(amp, 1), false, 0},         // 9: lower
+    {run(quit), false, 0},            // 10
+    {run(toggle_file), false, 0},     // 11: the file, or live input
+    {run(stop_playing), false, 0},    // 12
+    {run(rewind_a_column), true, 0},  // 13
+    {run(forward_a_column), true, 0}, // 14
+    {run(start_playing), false, 0},   // 15
+    {run(single_step), false, 0},     // 16
+    {run(toggle_spectrum), false, 0}, // 17
+    {run(toggle_bars), false, 0},     // 18: bars or a line
 };
-constexpr int first_band_button = 19;
 
 // Band buttons come in fours per band: low up, low down, high up, high down.
 void band_button_repeat(int n) {
-    const auto band = static_cast<uint8_t>((n - first_band_button) / 4);
-    const int which = (n - first_band_button) % 4;
+    const auto band = static_cast<uint8_t>((n - first_band_button) / buttons_per_band);
+    const int which = (n - first_band_button) % buttons_per_band;
     range(band, static_cast<uint8_t>(which / 2), which % 2 == 0);
     draw_stats(band, 0);
     wait(5);
 }
 
 void repeat_action(int n) {
-    if (n >= first_band_button)
-        band_button_repeat(n);
-    else if (actions[n].repeat)
-        actions[n].repeat();
+    if (n >= first_band_button) return band_button_repeat(n);
+    const button_action& b = button_table[n];
+    if (!b.repeats) return;
+    b.what();
+    if (b.pause_ms == 0) return;
+    show_stats(0);
+    wait(b.pause_ms);
 }
 
 void release_action(int n) {
-    if (n < first_band_button && actions[n].release) actions[n].release();
+    if (n < first_band_button && !button_table[n].repeats) button_table[n].what();
 }
 
 int button_under_pointer() {

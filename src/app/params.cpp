@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "display/colours.h"
 #include "display/graphics.h"
 #include "state/state.h"
 
@@ -14,8 +15,6 @@ constexpr double ydiv_start = 65536u / 360u;
 constexpr double ydiv_least = ydiv_start / 4096.0;
 constexpr double ydiv_most = ydiv_start * 4096.0;
 constexpr uint16_t highest_rate = 65535;
-
-constexpr int panel_colour = 56, text_colour = 0;
 
 enum field_index { start_field, end_field, rate_field, size_field, amplitude_field, fields };
 
@@ -51,9 +50,9 @@ void format_amplitude(text& out, float value) {
 
 // Erases the old text by drawing it in the panel colour, then draws the new one.
 void redraw(int index, const text& old_text, const text& new_text) {
-    setcolor(panel_colour);
+    setcolor(dark_grey);
     outtextxy(places[index].x, places[index].y, old_text);
-    setcolor(text_colour);
+    setcolor(black);
     outtextxy(places[index].x, places[index].y, new_text);
 }
 

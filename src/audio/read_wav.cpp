@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/colours.h"
 #include "platform/console.h"
 #include "pointer/msm.h"
 #include "state/state.h"
@@ -215,7 +216,7 @@ void show_det() {
     char text[PATH_MAX + 16];
     std::snprintf(text, sizeof text, "%s%s%s", base_name(fname), bit16 ? " 16bit" : " 8bit",
                   Stereo ? " Stereo" : " Mono");
-    setcolor(wave ? 0 : 56);
+    setcolor(wave ? black : dark_grey);
     outtextxy(5, 468, text);
     char duration[32];
     std::snprintf(duration, sizeof duration, "%2.2fsec",

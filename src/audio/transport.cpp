@@ -6,6 +6,7 @@
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
+#include "display/colours.h"
 #include "display/plot.h"
 #include "fft/real_transform.h"
 #include "platform/console.h"
@@ -45,11 +46,11 @@ void draw_columns() {
     const int x1 = column_of(strtoff), x2 = column_of(endoff);
     for (int col = 0; col < columns; ++col) {
         const int x = vpstart + col;
-        setcolor(rangedef && x1 <= col && col <= x2 ? 5 : 56);
+        setcolor(rangedef && x1 <= col && col <= x2 ? magenta : dark_grey);
         line(x, vpbot, x, vptop);
         if (!wave) continue;
         const int h = wmax[col] / 2;
-        setcolor(1);
+        setcolor(blue);
         line(x, middle + h, x, middle - h);
     }
 }
@@ -92,10 +93,10 @@ uint32_t frames_left() {
 } // namespace
 
 void draw_vpbox() {
-    setcolor(0);
+    setcolor(black);
     line(vpstart - 1, vptop - 1, vpend + 1, vptop - 1);
     line(vpstart - 1, vptop - 1, vpstart - 1, vpbot + 1);
-    setcolor(63);
+    setcolor(white);
     line(vpend + 1, vptop - 1, vpend + 1, vpbot + 1);
     line(vpend + 1, vpbot + 1, vpstart - 1, vpbot + 1);
 }
@@ -106,11 +107,11 @@ void draw_wav() {
     draw_columns();
     if (wave) {
         const int cursor = std::min(vpstart + column_of(offset), vpend - 1);
-        setcolor(58);
+        setcolor(light_green);
         line(cursor, vptop, cursor, vpbot);
     }
-    draw_time(oldoff, 56);
-    if (wave) draw_time(offset, 0);
+    draw_time(oldoff, dark_grey);
+    if (wave) draw_time(offset, black);
     oldoff = offset;
     msm_show();
 }

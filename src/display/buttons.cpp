@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "display/colours.h"
 #include "display/graphics.h"
 #include "pointer/msm.h"
 #include "state/state.h"
@@ -110,8 +111,6 @@ constexpr icon transport_icons[] = {
       {3, {{13, 3}, {20, 10}, {13, 17}}}}},
 };
 
-constexpr int black = 0, green = 2, light_grey = 7, dark_grey = 56, light_green = 58;
-
 void draw_frame(const button& b, uint8_t s) {
     setcolor(s ? black : light_grey);
     line(b.x, b.y, b.x + b.w, b.y);
@@ -204,7 +203,7 @@ uint8_t chk_but(int16_t n) {
 }
 
 int buttons_shown() {
-    return stats * 16 + 19;
+    return first_band_button + stats * band_buttons;
 }
 
 void draw_buttons() {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "state/state.h"
+
 namespace fftscope {
 
 struct button {
@@ -9,7 +11,12 @@ struct button {
     uint8_t type;       // face drawn on it
 };
 
-constexpr int button_count = 35;
+// Ten setting arrows and nine transport and mode buttons are always on screen; four arrows
+// per band follow them while the statistics panel is shown.
+constexpr int first_band_button = 19;
+constexpr int buttons_per_band = 4;
+constexpr int band_buttons = band_count * buttons_per_band;
+constexpr int button_count = first_band_button + band_buttons;
 extern button butn[button_count];
 
 void fill_butn();

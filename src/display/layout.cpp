@@ -1,5 +1,6 @@
 #include "display/layout.h"
 
+#include "display/colours.h"
 #include "display/graphics.h"
 #include "pointer/msm.h"
 #include "state/state.h"
@@ -8,16 +9,14 @@ namespace fftscope {
 
 namespace {
 
-constexpr int panel_outline = 7, panel_fill = 56;
-constexpr int frame_lit = 63, frame_shaded = 7, view_black = 0;
 constexpr int separator_y = 440, separator_right = 639;
 
 } // namespace
 
 void draw_screen() {
     msm_hide();
-    setcolor(panel_outline);
-    setfillstyle(SOLID_FILL, panel_fill);
+    setcolor(light_grey);
+    setfillstyle(SOLID_FILL, dark_grey);
     fillpoly(4, screen);
     msm_show();
     draw_view();
@@ -33,11 +32,11 @@ void draw_view() {
     const int bottom = static_cast<int>(zeroline) + 16;
     msm_hide();
     setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
-    setcolor(frame_shaded);
+    setcolor(light_grey);
     line(right, top, right, bottom);
     line(right, bottom, left, bottom);
     line(0, separator_y, separator_right, separator_y);
-    setcolor(frame_lit);
+    setcolor(white);
     line(left, bottom, left, top);
     line(left, top, right, top);
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
@@ -46,8 +45,8 @@ void draw_view() {
 
 void clear_view() {
     msm_hide();
-    setcolor(view_black);
-    setfillstyle(SOLID_FILL, view_black);
+    setcolor(black);
+    setfillstyle(SOLID_FILL, black);
     fillpoly(4, view);
     msm_show();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "display/colours.h"
 #include "display/graphics.h"
 #include "fft/real_transform.h"
 #include "platform/clock.h"
@@ -23,15 +24,12 @@ struct band_marker {
 
 constexpr int trace_points = 8192;
 
-constexpr int black = 0, zero_blue = 1, marker_green = 2, dark_grey = 56, cursor_blue = 57,
-              trace_green = 58;
-
 constexpr int rate_x = 460, rate_y = 405;
 
 double hzpix; // Hz per pixel
 double hzbin; // Hz per bin
 pointtype oldtrace[trace_points];
-band_marker oldbands[4];
+band_marker oldbands[band_count];
 int32_t cursx = 320;
 uint32_t cursfreq = 0;
 // 16 bits: a live input at 44100 Hz in blocks of 128 finishes 344 passes a second.
@@ -118,7 +116,7 @@ void update_cursor() {
         const double whole = std::trunc(f);
         cursfreq = static_cast<uint32_t>(whole) + (f - whole > 0.5 ? 1 : 0);
     }
-    draw_cursor(dark_grey, cursor_blue);
+    draw_cursor(dark_grey, light_blue);
 }
 
 void draw_label(int x, int y, int16_t hz) {
@@ -154,9 +152,9 @@ bool is_peak(double k) {
 
 // A band's peak stands out: its bar, or in line mode the segments either side of it.
 int bin_colour(double k) {
-    if (is_peak(k)) return trace_green;
+    if (is_peak(k)) return light_green;
     if (bars) return dark_grey;
-    return is_peak(k - 1) ? trace_green : dark_grey;
+    return is_peak(k - 1) ? light_green : dark_grey;
 }
 
 // The constant component is never shown.
@@ -169,7 +167,7 @@ pointtype bin_point(double k) {
 void draw_trace() {
     pointtype p = {static_cast<int16_t>(view_left), static_cast<int16_t>(view_zero)};
     oldtrace[0] = p;
-    setcolor(trace_green);
+    setcolor(light_green);
     int32_t i = 1;
     for (double k = binstart; k < binend; k += 1.0, ++i) {
         const pointtype q = bin_point(k);
@@ -186,8 +184,8 @@ int16_t marker_x(uint16_t hz) {
 }
 
 void draw_markers() {
-    setcolor(marker_green);
-    for (int b = 0; b < 4; ++b) {
+    setcolor(green);
+    for (int b = 0; b < band_count; ++b) {
         const band_marker m = {marker_x(r[b][0]), marker_x(r[b][1]), amplitude_y(mean[b])};
         line(m.x1, m.y, m.x2, m.y);
         if (!pause) oldbands[b] = m;
@@ -197,7 +195,7 @@ void draw_markers() {
 void draw_pass() {
     follow_pointer();
     update_cursor();
-    setcolor(zero_blue);
+    setcolor(blue);
     line(view_left, view_zero, view_right, view_zero);
     draw_grid();
     draw_trace();

@@ -9,10 +9,10 @@
 
 namespace fftscope {
 
-double mean[4];
-double max[4];
-double peak[4];
-double maxfreq[4];
+double mean[band_count];
+double max[band_count];
+double peak[band_count];
+double maxfreq[band_count];
 double sum_meanamp, sum_maxamp, sum;
 
 namespace {
@@ -39,7 +39,7 @@ double freq_bin(double hz) {
 }
 
 void calc_stats() {
-    for (uint8_t band = 0; band < 4; ++band) {
+    for (uint8_t band = 0; band < band_count; ++band) {
         const int16_t lo = edge_bin(r[band][0]);
         const int16_t hi = edge_bin(r[band][1]);
         calc_mean(lo, hi, band);

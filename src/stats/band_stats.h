@@ -2,12 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "state/state.h"
+
 namespace fftscope {
 
-extern double mean[4];
-extern double max[4];
-extern double peak[4]; // bin of the maximum
-extern double maxfreq[4];
+extern double mean[band_count];
+extern double max[band_count];
+extern double peak[band_count]; // bin of the maximum
+extern double maxfreq[band_count];
 extern double sum_meanamp, sum_maxamp, sum;
 
 // The bin of a frequency: f x dLen / nSamplesPerSec, rounded up once it passes a whole

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/colours.h"
 #include "display/graphics.h"
 #include "pointer/msm.h"
 #include "state/state.h"
@@ -10,12 +11,10 @@
 
 namespace fftscope {
 
-double meanperc[4];
-double maxperc[4];
+double meanperc[band_count];
+double maxperc[band_count];
 
 namespace {
-
-constexpr int text_colour = 0, panel_colour = 56;
 
 // The layout's text sizes; a longer text is cut short, and drawn as cut.
 constexpr size_t row_text = 80, share_text = 20;
@@ -26,9 +25,9 @@ constexpr int16_t edge_x[edge_columns] = {20, 90};
 constexpr int16_t value_x[value_columns] = {160, 350, 500};
 constexpr int16_t mean_share_x = 295, max_share_x = 470;
 
-char oldtmp[edge_columns + value_columns][4][row_text];
-char oldmeanperc[4][share_text];
-char oldmaxperc[4][share_text];
+char oldtmp[edge_columns + value_columns][band_count][row_text];
+char oldmeanperc[band_count][share_text];
+char oldmaxperc[band_count][share_text];
 
 int16_t row_y(uint8_t band) {
     return static_cast<int16_t>(305 + 23 * band);
@@ -38,9 +37,9 @@ int16_t row_y(uint8_t band) {
 template <size_t N>
 void update_cell(int16_t x, int16_t y, char (&old)[N], const char* fresh, uint8_t force) {
     if (force || std::strcmp(old, fresh) != 0) {
-        setcolor(panel_colour);
+        setcolor(dark_grey);
         outtextxy(x, y, old);
-        setcolor(text_colour);
+        setcolor(black);
         outtextxy(x, y, fresh);
     }
     std::snprintf(old, N, "%s", fresh);
@@ -73,7 +72,7 @@ void draw_stats(uint8_t band, uint8_t force) {
 // A total of 0 (a silent block) leaves that column's shares as they were.
 void draw_percents(uint8_t force) {
     msm_hide();
-    for (uint8_t b = 0; b < 4; ++b) {
+    for (uint8_t b = 0; b < band_count; ++b) {
         const int16_t y = row_y(b);
         if (sum_meanamp != 0.0) {
             meanperc[b] = mean[b] / sum_meanamp * 100.0;

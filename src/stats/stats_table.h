@@ -2,10 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "state/state.h"
+
 namespace fftscope {
 
-extern double meanperc[4];
-extern double maxperc[4];
+extern double meanperc[band_count];
+extern double maxperc[band_count];
 
 void draw_stats(uint8_t band, uint8_t force);
 void draw_percents(uint8_t force);
