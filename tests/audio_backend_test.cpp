@@ -17,9 +17,14 @@
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "host/headless/file_audio.h"
+#include "host/headless/null_audio.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_host.h"
 #include "platform/arena.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/machine_start.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "state/state.h"
@@ -133,18 +138,17 @@ class FileAudio : public testing::Test {
     std::string out = temp_path("out.wav");
 
     void TearDown() override {
-        unsetenv("FFTSCOPE_AUDIO_IN");
-        unsetenv("FFTSCOPE_AUDIO_OUT");
         std::remove(in.c_str());
         std::remove(out.c_str());
     }
     void start(bool with_in, bool with_out) {
-        if (with_in) setenv("FFTSCOPE_AUDIO_IN", in.c_str(), 1);
-        if (with_out) setenv("FFTSCOPE_AUDIO_OUT", out.c_str(), 1);
+        machine_config config;
+        if (with_in) config.audio_in = in;
+        if (with_out) config.audio_out = out;
         machine_start_bare();
         arena_reset();
         ports_reset();
-        sound_card_install(&file_audio);
+        sound_card_install(&file_audio, config);
         fftscope::sbmalloc();
         fftscope::sbinit();
         fftscope::reset_state();
@@ -314,33 +318,28 @@ TEST_F(FileAudio, OutputTakesTheRateOfItsFirstBlock) {
     EXPECT_EQ(read_written(out).samples.size(), 300u);
 }
 
-class BackendChoice : public testing::Test {
-  protected:
-    void TearDown() override {
-        unsetenv("FFTSCOPE_AUDIO");
-        unsetenv("FFTSCOPE_AUDIO_OUT");
-        unsetenv("FFTSCOPE_VIDEO");
-    }
-};
+const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nullptr};
 
-TEST_F(BackendChoice, HeadlessVideoDefaultsToFiles) {
+TEST(BackendChoice, HeadlessVideoDefaultsToFiles) {
     const std::string out = temp_path("choice.wav");
-    setenv("FFTSCOPE_VIDEO", "headless", 1);
-    setenv("FFTSCOPE_AUDIO_OUT", out.c_str(), 1);
+    machine_config config;
+    config.video = "headless";
+    config.audio_out = out;
     machine_start_bare();
     arena_reset();
     ports_reset();
-    sound_card_install();
+    sound_card_install(config, backends);
     EXPECT_EQ(read_written(out).samples.size(), 0u) << "the file backend wrote its header";
     std::remove(out.c_str());
-    setenv("FFTSCOPE_AUDIO", "null", 1);
-    sound_card_install();
+    config.audio = "null";
+    sound_card_install(config, backends);
     EXPECT_TRUE(file_bytes(out).empty()) << "null writes nothing";
 }
 
-TEST_F(BackendChoice, UnknownNameListsTheChoices) {
-    setenv("FFTSCOPE_AUDIO", "bogus", 1);
-    EXPECT_EXIT(sound_card_install(), testing::ExitedWithCode(1),
+TEST(BackendChoice, UnknownNameListsTheChoices) {
+    machine_config config;
+    config.audio = "bogus";
+    EXPECT_EXIT(sound_card_install(config, backends), testing::ExitedWithCode(1),
                 "FFTSCOPE_AUDIO=bogus is not an audio backend; choose one of:\n  sdl .*\n  null "
                 ".*\n  file ");
 }
@@ -394,10 +393,11 @@ double tone_hz(const Bytes& b, uint32_t rate_hz) {
 
 // The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
 void start_real_machine() {
-    setenv("FFTSCOPE_VIDEO", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("FFTSCOPE_AUDIO", "sdl", 1);
-    machine_start();
+    machine_config config;
+    config.audio = "sdl";
+    static const Host* const hosts[] = {&sdl_host, nullptr};
+    machine_start(config, hosts, backends);
     arena_reset();
     fftscope::sbmalloc();
     fftscope::sbinit();

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/headless/png_shot.h"
+#include "host/png/png_shot.h"
 #include "support/run_program.h"
 
 namespace {

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/png_shot.h"
+#include "host/png/png_shot.h"
 #include "platform/framebuffer.h"
 #include "platform/int86.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
 #include "support/run_program.h"
 
@@ -50,13 +51,9 @@ class HeadlessHost : public ::testing::Test {
         kbd_reset();
         mouse_driver_install();
         mouse_call(0);
-        unsetenv("FFTSCOPE_SCRIPT");
-        unsetenv("FFTSCOPE_SHOT");
     }
     void TearDown() override {
         mouse_driver_remove();
-        unsetenv("FFTSCOPE_SCRIPT");
-        unsetenv("FFTSCOPE_SHOT");
         for (const std::string& f : files) std::remove(f.c_str());
     }
 
@@ -69,8 +66,8 @@ class HeadlessHost : public ::testing::Test {
     bool open_script(const std::string& text) {
         const std::string path = temp_path("script.txt");
         std::ofstream(path) << text;
-        setenv("FFTSCOPE_SCRIPT", path.c_str(), 1);
-        return headless_host.open();
+        config.script = path;
+        return headless_host.open(config);
     }
 
     // each_ms runs after every pump, as the program would between polls.
@@ -91,6 +88,7 @@ class HeadlessHost : public ::testing::Test {
     }
 
     std::vector<std::string> files;
+    machine_config config;
 };
 
 using keys_seen = std::vector<std::pair<int, uint16_t>>;
@@ -112,8 +110,7 @@ TEST_F(HeadlessHost, ScriptWithoutCommandsEndsAtTheFirstPump) {
         ASSERT_TRUE(open_script(text));
         EXPECT_EQ(run(10).closed_at_ms, 0) << "script: " << text;
     }
-    unsetenv("FFTSCOPE_SCRIPT");
-    ASSERT_TRUE(headless_host.open());
+    ASSERT_TRUE(headless_host.open(machine_config{}));
     EXPECT_FALSE(headless_host.keys_can_come());
     EXPECT_EQ(run(10).closed_at_ms, 0) << "no script at all";
 }
@@ -190,7 +187,7 @@ bool shot_shows(const std::string& path, uint8_t colour) {
 TEST_F(HeadlessHost, ShotsShowTheScreenWhenTheyAreTaken) {
     const std::string scripted = temp_path("scripted.png");
     const std::string at_close = temp_path("at_close.png");
-    setenv("FFTSCOPE_SHOT", at_close.c_str(), 1);
+    config.shot = at_close;
     ASSERT_TRUE(open_script("wait 10\nshot " + scripted + "\nwait 10\n"));
     const run_result r = run(100, [](int ms) { paint(ms < 10 ? 2 : 4); });
     EXPECT_EQ(r.closed_at_ms, 20);
@@ -202,9 +199,9 @@ TEST_F(HeadlessHost, ShotsShowTheScreenWhenTheyAreTaken) {
 
 TEST_F(HeadlessHost, OpenFailsNamingTheFileAndLine) {
     const std::string missing = temp_path("no/such/script.txt");
-    setenv("FFTSCOPE_SCRIPT", missing.c_str(), 1);
+    config.script = missing;
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(headless_host.open());
+    EXPECT_FALSE(headless_host.open(config));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "fftscope: cannot read the input script " +
                                                             missing +
                                                             ": No such file or directory\n");

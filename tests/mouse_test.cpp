@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
+#include "host/headless/null_audio.h"
 #include "platform/arena.h"
 #include "platform/int86.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/machine_start.h"
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
 #include "state/state.h"
@@ -422,18 +425,17 @@ class MouseOnHost : public MouseTest {
     void start_host(const std::string& script) {
         const std::string path = process_scratch_path("script.txt");
         std::ofstream(path) << script << "wait 100000\n";
-        setenv("FFTSCOPE_VIDEO", "headless", 1);
-        setenv("FFTSCOPE_SCRIPT", path.c_str(), 1);
-        setenv("FFTSCOPE_AUDIO", "null", 1); // the card is not what these tests are about
-        unsetenv("FFTSCOPE_SHOT");
-        machine_start();
+        machine_config config;
+        config.video = "headless";
+        config.script = path;
+        config.audio = "null"; // the card is not what these tests are about
+        static const Host* const hosts[] = {&headless_host, nullptr};
+        static const AudioDevice* const backends[] = {&null_audio, nullptr};
+        machine_start(config, hosts, backends);
         arena_reset();
     }
     void TearDown() override {
         machine_start_bare();
-        unsetenv("FFTSCOPE_VIDEO");
-        unsetenv("FFTSCOPE_SCRIPT");
-        unsetenv("FFTSCOPE_AUDIO");
         MouseTest::TearDown();
     }
 };

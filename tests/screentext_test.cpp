@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "display/graphics.h"
-#include "host/headless/png_shot.h"
 #include "host/headless/screen_reader.h"
+#include "host/png/png_shot.h"
 #include "platform/framebuffer.h"
 #include "support/run_program.h"
 

@@ -8,6 +8,7 @@
 
 #include "host/sdl/sdl_host.h"
 #include "platform/framebuffer.h"
+#include "platform/machine_config.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ class SdlHost : public testing::Test {
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("FFTSCOPE_SHOT");
         std::memset(framebuffer, 0, sizeof framebuffer);
-        ASSERT_TRUE(sdl_host.open());
+        ASSERT_TRUE(sdl_host.open(machine_config{}));
     }
     void TearDown() override { sdl_host.close(); }
 };

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/dsp.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "state/state.h"
@@ -36,7 +37,7 @@ struct FakeLive {
 };
 FakeLive fake;
 
-bool fake_open() {
+bool fake_open(const machine_config&) {
     return true;
 }
 void fake_close() {}
@@ -62,7 +63,7 @@ void fake_play(const uint8_t*, uint32_t n, uint32_t rate_hz) {
     if (fake.queue_end_us < now) fake.queue_end_us = now;
     fake.queue_end_us += uint64_t(n) * 1000000 / rate_hz;
 }
-bool fail_open() {
+bool fail_open(const machine_config&) {
     return false;
 }
 
@@ -85,7 +86,7 @@ class SoundCard : public testing::Test {
         machine_start_bare();
         arena_reset();
         ports_reset();
-        sound_card_install(device);
+        sound_card_install(device, machine_config{});
         fftscope::sbmalloc();
         fake = FakeLive{};
         fftscope::reset_state();

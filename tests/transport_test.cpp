@@ -14,11 +14,13 @@
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
 #include "display/graphics.h"
+#include "host/headless/file_audio.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 #include "pointer/msm.h"
@@ -35,11 +37,10 @@ class TransportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         out_path = dir.path("out" + std::to_string(++runs) + ".wav");
-        setenv("FFTSCOPE_AUDIO", "file", 1);
-        setenv("FFTSCOPE_AUDIO_OUT", out_path.c_str(), 1);
-        unsetenv("FFTSCOPE_AUDIO_IN");
+        machine_config config;
+        config.audio_out = out_path;
         reset_machine();
-        sound_card_install();
+        sound_card_install(&file_audio, config);
         using namespace fftscope;
         sbmalloc();
         sbinit();
@@ -50,8 +51,6 @@ class TransportTest : public ::testing::Test {
     void TearDown() override {
         closegraph();
         ports_reset();
-        unsetenv("FFTSCOPE_AUDIO");
-        unsetenv("FFTSCOPE_AUDIO_OUT");
     }
 
     void load(const Bytes& file) {

@@ -13,7 +13,7 @@ extern uint8_t arena[arena_bytes];
 // Empties the far heap; its blocks then start at heap_base + 16 (the block header comes first).
 void arena_reset(uint32_t heap_base = default_heap_base);
 
-void* farmalloc(uint32_t nbytes);                 // nullptr when the heap is short
+void* farmalloc(uint32_t nbytes);                  // nullptr when the heap is short
 void* farcalloc(uint32_t nunits, uint32_t unitsz); // zero-filled; nullptr when short
 void farfree(void* block);                         // nullptr is ignored
 

@@ -7,11 +7,13 @@
 #pragma once
 #include <cstdint>
 
+struct machine_config;
+
 struct AudioDevice {
     const char* name;
     const char* description;
-    bool (*open)();  // false after printing why: there is no audio device at all
-    void (*close)(); // at exit, or before the card opens a device again
+    bool (*open)(const machine_config&); // false after printing why: no audio device at all
+    void (*close)();                     // at exit, or before the card opens a device again
     bool (*capture_live)();
     bool (*playback_live)();
     // A recording of block_len samples at rate_hz begins. A live input drops its oldest
@@ -27,6 +29,3 @@ struct AudioDevice {
     // (0: now, or any time). nullptr where samples come as their time comes.
     uint64_t (*capture_due_us)();
 };
-
-// Supplied by the host layer: the backends FFTSCOPE_AUDIO chooses from, ended by nullptr.
-extern const AudioDevice* const audio_device_table[];

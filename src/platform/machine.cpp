@@ -7,8 +7,6 @@
 
 #include "platform/framebuffer.h"
 #include "platform/host.h"
-#include "platform/mouse_driver.h"
-#include "platform/sound_card.h"
 
 namespace {
 
@@ -28,23 +26,6 @@ uint32_t waits_at_keyboard_poll = 0;
 uint32_t waits_at_mouse_poll = 0, keyboard_polls_at_mouse_poll = 0;
 int idle_mouse_intervals = 0;
 uint64_t last_hold_us = 0;
-
-const Host* find_host(const char* name) {
-    for (const Host* const* h = host_table; *h; ++h)
-        if (std::strcmp((*h)->name, name) == 0) return *h;
-    return nullptr;
-}
-
-void unknown_host(const char* name) {
-    std::fprintf(stderr, "fftscope: FFTSCOPE_VIDEO=%s is not a video host; choose one of:\n", name);
-    for (const Host* const* h = host_table; *h; ++h)
-        std::fprintf(stderr, "  %-10s %s\n", (*h)->name, (*h)->description);
-    std::exit(1);
-}
-
-void close_host_at_exit() {
-    if (host && host->close) host->close();
-}
 
 void pump() {
     if (host && host->pump) host->pump();
@@ -114,22 +95,14 @@ bool keyboard_loop_idle() {
 
 } // namespace
 
-void machine_start() {
-    const char* name = std::getenv("FFTSCOPE_VIDEO");
-    if (!name || !*name) name = "sdl";
-    host = find_host(name);
-    if (!host) unknown_host(name);
-    if (!host->open()) std::exit(1);
-    std::atexit(close_host_at_exit);
+void machine_run_on(const Host* opened) {
+    host = opened;
     reset_clock();
-    mouse_driver_install();
-    sound_card_install();
 }
 
 void machine_start_bare() {
-    host = nullptr;
+    machine_run_on(nullptr);
     close_handler = nullptr;
-    reset_clock();
 }
 
 const Host* machine_host() {

@@ -1,4 +1,4 @@
-// The machine as a whole: its host, its clock, and the poll that every device runs.
+// The machine's link to its host: the clock, and the poll that every device runs.
 #pragma once
 #include <cstdint>
 
@@ -6,9 +6,8 @@ struct Host;
 
 constexpr uint64_t display_frame_us = 1000000 / 60;
 
-// Starts the machine on the host named by FFTSCOPE_VIDEO (default "sdl") and installs the
-// devices. Prints a message and exits with status 1 when the host cannot start.
-void machine_start();
+// The clock starts again, on the opened host's time (or virtual time without one).
+void machine_run_on(const Host* opened);
 // For tests: the machine on virtual time with no host at all.
 void machine_start_bare();
 const Host* machine_host();

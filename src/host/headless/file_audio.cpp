@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/machine_config.h"
 
 namespace {
 
@@ -182,12 +183,10 @@ void close_file() {
     out = nullptr;
 }
 
-bool open_file() {
+bool open_file(const machine_config& config) {
     close_file();
-    const char* in_path = std::getenv("FFTSCOPE_AUDIO_IN");
-    const char* out_path = std::getenv("FFTSCOPE_AUDIO_OUT");
-    if (in_path && *in_path) open_input(in_path);
-    if (out_path && *out_path) open_output(out_path);
+    if (!config.audio_in.empty()) open_input(config.audio_in.c_str());
+    if (!config.audio_out.empty()) open_output(config.audio_out.c_str());
     return true;
 }
 

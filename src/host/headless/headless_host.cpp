@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/headless/png_shot.h"
 #include "host/headless/script.h"
+#include "host/png/png_shot.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
 
 namespace {
@@ -23,10 +24,7 @@ bool closing = false;
 bool pointer_shown = false;
 uint16_t buttons = 0;
 
-const char* env_path(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
+std::string shot_at_close;
 
 bool read_file(const char* path, std::string& text) {
     std::FILE* f = std::fopen(path, "rb");
@@ -63,17 +61,17 @@ void reset_state() {
     buttons = 0;
 }
 
-bool open() {
+bool open(const machine_config& config) {
     reset_state();
-    const char* path = env_path("FFTSCOPE_SCRIPT");
-    if (path && !load_script(path)) return false;
+    shot_at_close = config.shot;
+    if (!config.script.empty() && !load_script(config.script.c_str())) return false;
     for (size_t i = 0; i < script.commands.size(); ++i)
         if (script.commands[i].op == script_op::key) keys_end = i + 1;
     return true;
 }
 
 void close() {
-    if (const char* shot = env_path("FFTSCOPE_SHOT")) png_shot_write(shot);
+    if (!shot_at_close.empty()) png_shot_write(shot_at_close.c_str());
 }
 
 void request_close() {

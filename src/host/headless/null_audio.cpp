@@ -2,7 +2,7 @@
 
 namespace {
 
-bool open_null() {
+bool open_null(const machine_config&) {
     return true;
 }
 void close_null() {}

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "host/headless/png_shot.h"
+#include "host/png/png_shot.h"
 
 // The character whose cell has its top left at (x, y); '?' when no glyph matches.
 char screen_read_cell(const screen_image& pixels, int x, int y);

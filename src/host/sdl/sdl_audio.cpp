@@ -116,7 +116,7 @@ void tell_missing_output(const std::string& why) {
         why.c_str());
 }
 
-bool open_sdl() {
+bool open_sdl(const machine_config&) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr,
                      "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "

@@ -10,10 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "host/headless/png_shot.h"
+#include "host/png/png_shot.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
 #include "platform/pc_keys.h"
 
@@ -327,7 +328,7 @@ void release_all() {
 // Without a display SDL falls back to a driver that shows nothing; a window nobody can see
 // is never what was asked for, unless SDL_VIDEODRIVER names that driver.
 bool display_reachable() {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (chosen && *chosen) return true;
     const char* driver = SDL_GetCurrentVideoDriver();
     for (const char* invisible : {"offscreen", "dummy"}) {
@@ -368,7 +369,10 @@ bool open_window() {
     return true;
 }
 
-bool open() {
+std::string shot_at_close;
+
+bool open(const machine_config& config) {
+    shot_at_close = config.shot;
     closing = false;
     buttons = 0;
     present_failure_told = false;
@@ -383,7 +387,7 @@ bool open() {
 }
 
 void close() {
-    if (const char* shot = std::getenv("FFTSCOPE_SHOT"); shot && *shot) png_shot_write(shot);
+    if (!shot_at_close.empty()) png_shot_write(shot_at_close.c_str());
     release_all();
 }
 

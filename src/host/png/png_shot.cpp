@@ -1,4 +1,4 @@
-#include "host/headless/png_shot.h"
+#include "host/png/png_shot.h"
 
 #include <png.h>
 

@@ -1,0 +1,46 @@
+#include "platform/machine_start.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/mouse_driver.h"
+#include "platform/sound_card.h"
+
+namespace {
+
+const Host* opened = nullptr;
+
+const Host* find_host(const std::string& name, const Host* const* hosts) {
+    for (const Host* const* h = hosts; *h; ++h)
+        if (name == (*h)->name) return *h;
+    return nullptr;
+}
+
+[[noreturn]] void unknown_host(const std::string& name, const Host* const* hosts) {
+    std::fprintf(stderr, "fftscope: FFTSCOPE_VIDEO=%s is not a video host; choose one of:\n",
+                 name.c_str());
+    for (const Host* const* h = hosts; *h; ++h)
+        std::fprintf(stderr, "  %-10s %s\n", (*h)->name, (*h)->description);
+    std::exit(1);
+}
+
+void close_host_at_exit() {
+    if (opened && opened->close) opened->close();
+}
+
+} // namespace
+
+void machine_start(const machine_config& config, const Host* const* hosts,
+                   const AudioDevice* const* backends) {
+    const Host* host = find_host(config.video, hosts);
+    if (!host) unknown_host(config.video, hosts);
+    if (!host->open(config)) std::exit(1);
+    opened = host;
+    std::atexit(close_host_at_exit);
+    machine_run_on(host);
+    mouse_driver_install();
+    sound_card_install(config, backends);
+}
