@@ -214,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {start_0, end_3199, rate_22050, size_1024, amplitude_1}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(Dispatch, HoldingAStepButtonRepeatsEvery50msAfter150) {
+// The first step's time is pinned in the program's own process (button_hold_test).
+TEST_F(Dispatch, HoldingAStepButtonRepeatsItsStepWhileHeld) {
     run("move 225 399\npress\nwait 1000\nrelease\nwait 300\n");
     // 150 ms, then a step each 50 ms: about 18 steps of 50 Hz in the second held.
     const std::string text = screen_text(shot_, 20, 402, 24);

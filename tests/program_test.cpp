@@ -34,10 +34,15 @@ TEST(Program, StartsLiveAndQuitsOnEsc) {
                         {460, 425, "Amplitude:  1.000"}});
 }
 
+// The script's keys reach the program, and the run ends with the script: the shot taken
+// at the end shows the key's step.
 TEST(Program, EndsWithItsScript) {
     scratch_dir dir;
-    const program_run run = run_fftscope(dir, "wait 200\n");
+    const std::string shot = dir.path("shot.png");
+    const program_run run =
+        run_fftscope(dir, "wait 200\nkey right\nwait 200\n", {}, {{"FFTSCOPE_SHOT", shot}});
     EXPECT_EQ(run.exit_status, 0) << run.output;
+    expect_texts(shot, {{20, 425, "End Frequency:    3249Hz"}});
 }
 
 TEST(Program, LoadsTheFileNamedOnItsCommandLine) {
