@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/headless/png_shot.h"
+#include "host/png/png_shot.h"
 #include "host/headless/screen_reader.h"
 
 namespace {

@@ -4,20 +4,13 @@
 #include <cstring>
 
 #include "app/dispatch.h"
-#include "app/params.h"
+#include "app/startup.h"
 #include "audio/card_io.h"
-#include "audio/read_wav.h"
-#include "audio/sb_lib.h"
 #include "audio/transport.h"
-#include "display/buttons.h"
-#include "display/graphics.h"
-#include "display/layout.h"
 #include "display/plot.h"
 #include "fft/real_transform.h"
-#include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "pointer/msm.h"
 #include "state/state.h"
 #include "stats/band_stats.h"
 
@@ -34,20 +27,6 @@ void copy_file_name(int argc, char** argv) {
         std::exit(1);
     }
     std::strcpy(fname, argv[1]);
-}
-
-// The transform reads and writes both arrays at the same index: 2 KiB and a cache line of
-// slack behind the first puts the second half a page away, out of the first's cache sets.
-constexpr uint32_t spectrum_slack_bytes = 2048 + 64;
-
-double* allocate_spectrum_array(uint32_t slack_bytes) {
-    const uint32_t bytes = spectrum_elements * sizeof(double) + slack_bytes;
-    auto* array = static_cast<double*>(farcalloc(bytes, 1));
-    if (!array) {
-        cprintf("Cannot allocate memory for array\n\r");
-        std::exit(0);
-    }
-    return array;
 }
 
 void fetch_block() {
@@ -79,51 +58,6 @@ int main(int argc, char** argv) {
         fetch_block();
         analyse_block();
     }
-}
-
-void initalise() {
-    reset_state();
-    sbmalloc();
-    Freal = allocate_spectrum_array(spectrum_slack_bytes);
-    Fimag = allocate_spectrum_array(0);
-    real = Freal;
-    imag = Fimag;
-
-    int driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    mouse = msm_init();
-    msm_setpos(320, 440);
-
-    fill_butn();
-    draw_screen();
-    draw_buttons();
-    show_stats(0);
-    draw_vpbox();
-    sbinit();
-    if (fname[0] != '\0') load_file();
-}
-
-// A refusal's message stands over the screen until its key is taken; then the screen is
-// drawn again. A file that loads brings its rate, which the panel shows at once.
-void load_file() {
-    read_wav();
-    if (wave != 1) {
-        if (fname[0] != '\0') redraw_screen();
-        return;
-    }
-    draw_wav();
-    draw_buttons();
-    show_stats(0);
-    play = 0;
-    pause = 0;
-}
-
-void quit() {
-    if (Freal) farfree(Freal);
-    if (Fimag) farfree(Fimag);
-    farfree(data);
-    closegraph();
-    std::exit(0);
 }
 
 } // namespace fftscope

@@ -1,12 +1,8 @@
-// Start-up, the main loop and the way out.
+// The program's entry: the file name, start-up, then the main loop for ever.
 #pragma once
 
 namespace fftscope {
 
 [[noreturn]] int main(int argc, char** argv);
-void initalise();
-// Loads the file named by fname; when it loads, shows its waveform and buttons, stopped.
-void load_file();
-[[noreturn]] void quit();
 
 } // namespace fftscope

@@ -9,12 +9,6 @@
 
 namespace fftscope {
 
-double mean[band_count];
-double max[band_count];
-double peak[band_count];
-double maxfreq[band_count];
-double sum_meanamp, sum_maxamp, sum;
-
 namespace {
 
 constexpr double bin_slack = 0.001;

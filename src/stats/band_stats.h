@@ -2,15 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "state/state.h"
+#include "stats/band_values.h"
 
 namespace fftscope {
-
-extern double mean[band_count];
-extern double max[band_count];
-extern double peak[band_count]; // bin of the maximum
-extern double maxfreq[band_count];
-extern double sum_meanamp, sum_maxamp, sum;
 
 // The bin of a frequency: f x dLen / nSamplesPerSec, rounded up once it passes a whole
 // number by more than 0.001. Not limited to the spectrum.

@@ -7,7 +7,7 @@
 #include "display/graphics.h"
 #include "pointer/msm.h"
 #include "state/state.h"
-#include "stats/band_stats.h"
+#include "stats/band_values.h"
 
 namespace fftscope {
 
