@@ -175,7 +175,7 @@ struct tool_run {
 tool_run run_screentext(const std::string& args) {
     tool_run run{-1, ""};
     std::FILE* pipe =
-        popen((std::string(SCREENTEXT_BINARY) + " " + args + " 2>/dev/null").c_str(), "r");
+        popen((program_command(SCREENTEXT_BINARY) + " " + args + " 2>/dev/null").c_str(), "r");
     if (!pipe) return run;
     char buf[256];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, n);

@@ -28,11 +28,6 @@ std::string scratch_dir::write(const std::string& name, const std::string& text)
     return p;
 }
 
-std::string process_scratch_path(const std::string& name) {
-    static const scratch_dir dir;
-    return dir.path(name);
-}
-
 namespace {
 
 std::string quoted(const std::string& s) {
@@ -40,6 +35,20 @@ std::string quoted(const std::string& s) {
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
+
+} // namespace
+
+std::string program_command(const std::string& path) {
+    const std::string emulator = TEST_EMULATOR;
+    return emulator.empty() ? quoted(path) : emulator + " " + quoted(path);
+}
+
+std::string process_scratch_path(const std::string& name) {
+    static const scratch_dir dir;
+    return dir.path(name);
+}
+
+namespace {
 
 // Runs a shell command line and collects what it prints.
 program_run run_shell(const std::string& command) {
@@ -67,15 +76,15 @@ program_run run_fftscope(const scratch_dir& dir, const std::string& script,
     for (const auto& [name, value] : env) all[name] = value;
     std::string command = "env";
     for (const auto& [name, value] : all) command += " " + name + "=" + quoted(value);
-    command += " " + quoted(FFTSCOPE_BINARY);
+    command += " " + program_command(FFTSCOPE_BINARY);
     for (const std::string& a : args) command += " " + quoted(a);
     return run_shell("timeout 120 " + command + " </dev/null");
 }
 
 std::string screen_text(const std::string& png, int x, int y, int count) {
     const program_run run =
-        run_shell(quoted(SCREENTEXT_BINARY) + " " + quoted(png) + " " + std::to_string(x) + " " +
-                  std::to_string(y) + " " + std::to_string(count));
+        run_shell(program_command(SCREENTEXT_BINARY) + " " + quoted(png) + " " + std::to_string(x) +
+                  " " + std::to_string(y) + " " + std::to_string(count));
     std::string text = run.output;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;

@@ -25,6 +25,10 @@ class scratch_dir {
     int owner_; // the process that made it; a death test's child leaves it alone
 };
 
+// A shell command that runs one of the build's programs: through the emulator when the
+// tests were built for another processor.
+std::string program_command(const std::string& path);
+
 // A path for a file of the test process's own, in a directory that no other process
 // writes and that goes when the process ends.
 std::string process_scratch_path(const std::string& name);
