@@ -1,5 +1,6 @@
 #include "app/fftscope.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,18 +16,15 @@
 #include "stats/band_stats.h"
 
 namespace fftscope {
-namespace {
 
 // A name longer than any path the system accepts could only be opened truncated, which
 // might be another file.
-void copy_file_name(int argc, char** argv) {
-    fname[0] = '\0';
-    if (argc < 2) return;
-    if (std::strlen(argv[1]) >= sizeof fname) {
+void copy_file_name(const char* name) {
+    if (std::strlen(name) >= sizeof fname) {
         cprintf("File name too long\n");
         std::exit(1);
     }
-    std::strcpy(fname, argv[1]);
+    std::strcpy(fname, name);
 }
 
 void fetch_block() {
@@ -45,11 +43,12 @@ void analyse_block() {
     drawFFT();
 }
 
-} // namespace
-
 int main(int argc, char** argv) {
     clrscr();
-    copy_file_name(argc, argv);
+    if (argc > 2)
+        std::fprintf(stderr, "fftscope: one file at a time: %s and what follows are ignored\n",
+                     argv[2]);
+    copy_file_name(argc > 1 ? argv[1] : "");
     machine_set_close_handler(quit);
     initalise();
     for (;;) {

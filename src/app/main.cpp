@@ -1,5 +1,11 @@
-// The entry point: power the machine on, on the host and audio the environment names from
-// those built in, then run the program on it.
+// The entry point: the command line read, then the machine powered on, on the host and
+// audio the environment names from those built in, and the program run on it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+#include "app/command_line.h"
 #include "app/fftscope.h"
 #include "host/headless/file_audio.h"
 #include "host/headless/headless_host.h"
@@ -14,9 +20,44 @@ namespace {
 const Host* const hosts[] = {&sdl_host, &headless_host, nullptr};
 const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nullptr};
 
+// The program's own argument vector: its name, then the files.
+[[noreturn]] void run_program(char* name, const std::vector<std::string>& files) {
+    machine_start(machine_config_from_environment(), hosts, backends);
+    std::vector<char*> argv = {name};
+    for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
+    argv.push_back(nullptr);
+    fftscope::main(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+// Headless, on virtual time and without sound; the screen at the end goes where --png says.
+[[noreturn]] void run_batch_headless(const fftscope::command_line& line) {
+    machine_config config = machine_config_from_environment();
+    config.video = "headless";
+    config.audio = "null";
+    config.script.clear();
+    config.shot = line.batch.png;
+    config.until_quit = true;
+    machine_start(config, hosts, backends);
+    fftscope::run_batch(line);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    machine_start(machine_config_from_environment(), hosts, backends);
-    fftscope::main(argc, argv);
+    const fftscope::command_line line = fftscope::read_command_line(argc, argv);
+    using action = fftscope::command_line::action;
+    switch (line.what) {
+    case action::help: fftscope::print_usage(stdout); return 0;
+    case action::version: std::printf("fftscope %s\n", FFTSCOPE_VERSION); return 0;
+    case action::refused:
+        std::fprintf(stderr, "fftscope: %s (fftscope --help says how to call it)\n",
+                     line.refusal.c_str());
+        return 2;
+    case action::batch:
+        if (line.files.size() > 1)
+            std::fprintf(stderr, "fftscope: one file at a time: %s and what follows are ignored\n",
+                         line.files[1].c_str());
+        run_batch_headless(line);
+    case action::run: run_program(argv[0], line.files);
+    }
 }

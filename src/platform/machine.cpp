@@ -15,6 +15,7 @@ uint64_t virtual_now_us = 0;
 uint64_t last_present_us = 0;
 bool presented = false;
 void (*close_handler)() = nullptr;
+bool failed = false;
 
 // A loop that polls without ever waiting is held to one pass per display frame. A pass of
 // the program's loops polls the keyboard once, or (holding a button, dragging) only the
@@ -151,6 +152,14 @@ void machine_request_close() {
 
 void machine_set_close_handler(void (*handler)()) {
     close_handler = handler;
+}
+
+void machine_note_failure() {
+    failed = true;
+}
+
+bool machine_failed() {
+    return failed;
 }
 
 void machine_show_pointer(bool shown) {

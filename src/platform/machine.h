@@ -32,5 +32,11 @@ void machine_poll(poll_source source = poll_source::device);
 void machine_request_close();
 void machine_set_close_handler(void (*handler)());
 
+// An output the machine was asked for (a screenshot, the audio written to a file) could
+// not be written, after one line on stderr said so: the run still ends as it was asked,
+// then with status 1 rather than 0.
+void machine_note_failure();
+bool machine_failed();
+
 void machine_show_pointer(bool shown);
 bool machine_keys_can_come();

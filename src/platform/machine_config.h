@@ -11,6 +11,7 @@ struct machine_config {
     std::string audio_out;     // FFTSCOPE_AUDIO_OUT: where the file backend writes
     std::string script;        // FFTSCOPE_SCRIPT: the headless host's input
     std::string shot;          // FFTSCOPE_SHOT: the screen as PNG at the end
+    bool until_quit = false;   // headless: the run ends when the program quits, not the script
 };
 
 machine_config machine_config_from_environment();

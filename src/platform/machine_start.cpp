@@ -31,10 +31,19 @@ void close_host_at_exit() {
     if (opened && opened->close) opened->close();
 }
 
+// Registered before every other exit handler, so it runs after them all: an output that
+// failed on the way out still turns the status to 1.
+void fail_at_exit_after_a_failure() {
+    if (!machine_failed()) return;
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 void machine_start(const machine_config& config, const Host* const* hosts,
                    const AudioDevice* const* backends) {
+    std::atexit(fail_at_exit_after_a_failure);
     const Host* host = find_host(config.video, hosts);
     if (!host) unknown_host(config.video, hosts);
     if (!host->open(config)) std::exit(1);

@@ -25,6 +25,7 @@ bool pointer_shown = false;
 uint16_t buttons = 0;
 
 std::string shot_at_close;
+bool until_quit = false;
 
 bool read_file(const char* path, std::string& text) {
     std::FILE* f = std::fopen(path, "rb");
@@ -64,6 +65,7 @@ void reset_state() {
 bool open(const machine_config& config) {
     reset_state();
     shot_at_close = config.shot;
+    until_quit = config.until_quit;
     if (!config.script.empty() && !load_script(config.script.c_str())) return false;
     for (size_t i = 0; i < script.commands.size(); ++i)
         if (script.commands[i].op == script_op::key) keys_end = i + 1;
@@ -109,7 +111,8 @@ void pump() {
         ran = true;
     }
     const bool finished = next_command == script.commands.size();
-    if (!closing && !ran && finished && machine_now_us() >= script.end_us) request_close();
+    if (!closing && !ran && finished && !until_quit && machine_now_us() >= script.end_us)
+        request_close();
 }
 
 void show_pointer(bool shown) {

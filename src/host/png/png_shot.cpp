@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace {
 
 // libpng reports its own errors on stderr and then jumps back to the setjmp below.
@@ -67,9 +69,7 @@ bool map_to_colours(const std::vector<png_byte>& rgba, screen_image& pixels, con
     return true;
 }
 
-} // namespace
-
-bool png_shot_write(const char* path) {
+bool write_file(const char* path) {
     FILE* file = std::fopen(path, "wb");
     if (!file) {
         std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", path, std::strerror(errno));
@@ -80,6 +80,14 @@ bool png_shot_write(const char* path) {
         std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", path, std::strerror(errno));
         return false;
     }
+    return written;
+}
+
+} // namespace
+
+bool png_shot_write(const char* path) {
+    const bool written = write_file(path);
+    if (!written) machine_note_failure();
     return written;
 }
 

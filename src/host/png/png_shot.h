@@ -7,7 +7,8 @@
 
 using screen_image = uint8_t[screen_height][screen_width];
 
-// Both return false after printing why on stderr.
+// Both return false after printing why on stderr; a screenshot that cannot be written
+// also turns the run's status to 1.
 bool png_shot_write(const char* path);
 // Accepts only 640 x 480 images whose every pixel is exactly one of the 16 colours.
 bool png_shot_read(const char* path, screen_image& pixels);

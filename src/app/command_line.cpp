@@ -1,0 +1,170 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace fftscope {
+namespace {
+
+constexpr uint32_t shortest_block = 128, longest_block = 8192;
+// Band edges step by 10 Hz and stay within 16 bits (65530 is the last step).
+constexpr uint32_t edge_step_hz = 10, highest_edge_hz = 65530;
+
+bool whole_number(std::string_view text, uint32_t& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string read_block(std::string_view text, uint32_t& block) {
+    const bool power_of_two = whole_number(text, block) && (block & (block - 1)) == 0;
+    if (power_of_two && block >= shortest_block && block <= longest_block) return "";
+    return "--block takes a power of two from 128 to 8192, not '" + std::string(text) + "'";
+}
+
+bool read_edge(std::string_view text, uint16_t& edge) {
+    uint32_t hz = 0;
+    if (!whole_number(text, hz) || hz % edge_step_hz != 0 || hz > highest_edge_hz) return false;
+    edge = static_cast<uint16_t>(hz);
+    return true;
+}
+
+// Four bands LO-HI, comma separated, each edge a multiple of 10 Hz and LO <= HI.
+std::string read_bands(std::string_view text, batch_request& batch) {
+    const std::string why = "--bands takes four LO-HI pairs of multiples of 10 Hz, LO <= HI, "
+                            "comma separated, not '" +
+                            std::string(text) + "'";
+    std::string_view rest = text;
+    for (int b = 0; b < band_count; ++b) {
+        const size_t comma = rest.find(',');
+        const std::string_view band = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if ((b < band_count - 1) == (comma == std::string_view::npos)) return why;
+        const size_t dash = band.find('-');
+        if (dash == std::string_view::npos) return why;
+        uint16_t& low = batch.bands[b][0];
+        uint16_t& high = batch.bands[b][1];
+        if (!read_edge(band.substr(0, dash), low) || !read_edge(band.substr(dash + 1), high) ||
+            low > high)
+            return why;
+    }
+    batch.bands_given = true;
+    return "";
+}
+
+struct option_reader {
+    option_reader(int count, char** args) : argc(count), argv(args) {}
+
+    int argc;
+    char** argv;
+    int at = 1;
+    command_line line;
+
+    void refuse(std::string why) {
+        if (line.what == command_line::action::refused) return;
+        line.what = command_line::action::refused;
+        line.refusal = std::move(why);
+    }
+
+    // The value after an option, or a refusal when there is none.
+    const char* value_of(const std::string& option) {
+        if (at + 1 < argc) return argv[++at];
+        refuse(option + " needs a value");
+        return nullptr;
+    }
+
+    void batch_option(const std::string& option, bool& given) {
+        const char* value = value_of(option);
+        if (!value) return;
+        given = true;
+        std::string why;
+        if (option == "--csv") line.batch.csv = value;
+        if (option == "--png") line.batch.png = value;
+        if (option == "--block") why = read_block(value, line.batch.block);
+        if (option == "--bands") why = read_bands(value, line.batch);
+        if (option == "--batch") line.files.insert(line.files.begin(), value);
+        if (!why.empty()) refuse(why);
+    }
+
+    command_line read() {
+        bool batch = false, batch_setting = false, options_end = false;
+        for (; at < argc; ++at) {
+            const std::string arg = argv[at];
+            if (options_end || arg.empty() || arg[0] != '-') {
+                line.files.push_back(arg);
+            } else if (arg == "--") {
+                options_end = true;
+            } else if (arg == "--help" || arg == "-h") {
+                line.what = command_line::action::help;
+            } else if (arg == "--version") {
+                line.what = command_line::action::version;
+            } else if (arg == "--batch") {
+                batch_option(arg, batch);
+            } else if (arg == "--csv" || arg == "--png" || arg == "--block" || arg == "--bands") {
+                batch_option(arg, batch_setting);
+            } else {
+                refuse("unknown option " + arg);
+            }
+        }
+        if (line.what == command_line::action::refused) return line;
+        if (batch_setting && !batch)
+            refuse("--csv, --png, --block and --bands go with --batch");
+        else if (batch && line.what == command_line::action::run)
+            line.what = command_line::action::batch;
+        return line;
+    }
+};
+
+} // namespace
+
+command_line read_command_line(int argc, char** argv) {
+    return option_reader(argc, argv).read();
+}
+
+void print_usage(std::FILE* to) {
+    std::fputs(
+        "usage: fftscope [FILE]\n"
+        "       fftscope --batch FILE [--csv PATH] [--png PATH] [--block N]\n"
+        "                [--bands LO-HI,LO-HI,LO-HI,LO-HI]\n"
+        "       fftscope --help | --version\n"
+        "\n"
+        "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
+        "FILE (a PCM WAV) it shows the file's waveform and plays it while it\n"
+        "analyses it. Only the first file is taken; a name that starts with '-' goes after '--'.\n"
+        "\n"
+        "  --batch FILE    analyse the whole file as fast as it goes, with the band statistics,\n"
+        "                  no window and no sound; then exit\n"
+        "  --csv PATH      with --batch: a row per block of the four bands' values ('-': stdout)\n"
+        "  --png PATH      with --batch: the screen at the end of the file\n"
+        "  --block N       with --batch: samples a block, a power of two from 128 to 8192\n"
+        "  --bands ...     with --batch: the four bands' edges in Hz, multiples of 10\n"
+        "\n"
+        "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
+        "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"
+        "and Page Down sample rate, Home and End block size. The mouse works\n"
+        "the buttons, the waveform (a click moves the position, a drag selects a range) and the\n"
+        "spectrum's cursor.\n"
+        "\n"
+        "Environment:\n"
+        "  FFTSCOPE_VIDEO         sdl (a window, the default) or headless (virtual time)\n"
+        "  FFTSCOPE_AUDIO         sdl (the sound devices), null (silence) or file\n"
+        "  FFTSCOPE_AUDIO_IN      a WAV file the file backend's input hears\n"
+        "  FFTSCOPE_AUDIO_OUT     where the file backend writes what is played (8-bit WAV)\n"
+        "  FFTSCOPE_SCRIPT        the headless input script\n"
+        "  FFTSCOPE_SHOT          the screen as PNG when the program ends\n",
+        to);
+}
+
+std::string bands_refusal(const batch_request& batch, uint16_t rate_hz) {
+    if (!batch.bands_given) return "";
+    // An edge rises while below the rate, so the highest is the first step at or above it.
+    const uint32_t highest = (rate_hz + edge_step_hz - 1) / edge_step_hz * edge_step_hz;
+    for (const auto& band : batch.bands)
+        if (band[1] > highest)
+            return "--bands: an edge of " + std::to_string(band[1]) + " Hz lies above the " +
+                   std::to_string(highest) + " Hz that a band reaches at the file's " +
+                   std::to_string(rate_hz) + " Hz";
+    return "";
+}
+
+} // namespace fftscope
