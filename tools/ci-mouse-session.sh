@@ -12,7 +12,7 @@ source "$(dirname "$0")/xvfb-display.sh"
 sox -n -r 22050 -b 16 -c 1 "$work/quiet.wav" synth 4 sine 440 vol 0.05 : synth 1 sine 880
 FFTSCOPE_AUDIO=null FFTSCOPE_SHOT="$work/shot.png" "$build/fftscope" "$work/quiet.wav" &
 app=$!
-win=$(timeout 20 xdotool search --sync --name '^fftscope$' | head -n 1)
+win=$(timeout 20 xdotool search --sync --class '^fftscope$' | head -n 1)
 [ -n "$win" ] || { echo "no window appeared"; exit 1; }
 sleep 0.5
 

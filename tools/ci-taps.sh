@@ -11,7 +11,7 @@ source "$(dirname "$0")/xvfb-display.sh"
 sox -n -r 22050 -b 8 -c 1 "$work/long.wav" synth 120 sine 440 vol 0.5
 FFTSCOPE_AUDIO=null "$build/fftscope" "$work/long.wav" &
 app=$!
-win=$(timeout 20 xdotool search --sync --name '^fftscope' | head -n 1)
+win=$(timeout 20 xdotool search --sync --class '^fftscope$' | head -n 1)
 [ -n "$win" ] || { echo "no window appeared"; exit 1; }
 sleep 0.5
 

@@ -12,7 +12,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # user + system, in clock
 FFTSCOPE_AUDIO=null /usr/bin/time -f "%U %S %e" -o "$work/time" \
   "$build/fftscope" "$build/demo.wav" &
 timer=$!
-win=$(timeout 20 xdotool search --sync --name '^fftscope$' | head -n 1)
+win=$(timeout 20 xdotool search --sync --class '^fftscope$' | head -n 1)
 [ -n "$win" ] || { echo "no window appeared"; exit 1; }
 app=$(pgrep -P $timer fftscope)
 sleep 1

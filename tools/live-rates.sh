@@ -22,7 +22,7 @@ printf '%6s %6s %10s %10s %7s\n' rate block "blocks/s" limit share
 for rate in 11025 22050 44100; do
   "$build/fftscope" &
   app=$!
-  win=$(timeout 20 xdotool search --sync --pid $app --name '^fftscope' | head -n 1)
+  win=$(timeout 20 xdotool search --sync --pid $app --class '^fftscope$' | head -n 1)
   sleep 0.5
   case $rate in 44100) xdotool key --window "$win" 112 ;; 11025) xdotool key --window "$win" 117 ;; esac
   for _ in 1 2 3; do xdotool key --window "$win" 115; sleep 0.1; done # down to 128

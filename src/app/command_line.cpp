@@ -141,7 +141,7 @@ void print_usage(std::FILE* to) {
         "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
         "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"
-        "and Page Down sample rate, Home and End block size. The mouse works\n"
+        "and Page Down sample rate, Home and End block size, F12 a screenshot. The mouse works\n"
         "the buttons, the waveform (a click moves the position, a drag selects a range) and the\n"
         "spectrum's cursor.\n"
         "\n"

@@ -1,5 +1,9 @@
 #include "app/dispatch.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "app/params.h"
 #include "app/screen.h"
 #include "app/startup.h"
@@ -9,6 +13,7 @@
 #include "display/layout.h"
 #include "platform/int86.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 #include "stats/stats_table.h"
@@ -76,15 +81,10 @@ void run_key(uint8_t scan) {
 }
 
 void toggle_file() {
-    if (wave == 0) {
+    if (wave == 0)
         load_file();
-    } else {
-        wave = 0;
-        rangedef = 0;
-        draw_wav();
-        show_det();
-        draw_buttons();
-    }
+    else
+        put_file_away();
 }
 
 void stop_playing() {
@@ -215,6 +215,21 @@ void chk_keys() {
     const auto key = static_cast<uint16_t>(bioskey(0));
     if (key == 0) return;
     run_key(static_cast<uint8_t>(key >> 8));
+    common_tail();
+}
+
+// A file dropped on the window loads as the one named at start-up would, from its start.
+void chk_drop() {
+    std::string path;
+    if (!machine_take_dropped_file(path)) return;
+    if (path.size() >= sizeof fname) {
+        std::fprintf(stderr, "fftscope: the dropped file's name is too long: %s\n", path.c_str());
+        return;
+    }
+    if (wave == 1) put_file_away();
+    std::strcpy(fname, path.c_str());
+    offset = 0;
+    load_file();
     common_tail();
 }
 

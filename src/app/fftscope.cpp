@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     for (;;) {
         chk_butns();
         chk_keys();
+        chk_drop();
         fetch_block();
         analyse_block();
     }

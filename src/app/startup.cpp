@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "app/params.h"
 #include "app/screen.h"
@@ -12,6 +13,7 @@
 #include "display/layout.h"
 #include "platform/arena.h"
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -30,6 +32,13 @@ double* allocate_spectrum_array(uint32_t slack_bytes) {
         std::exit(0);
     }
     return array;
+}
+
+// The window's title names the file, or live input.
+void show_title() {
+    const std::string title = wave == 1 ? std::string("fftscope \u2014 ") + base_name(fname)
+                                        : std::string("fftscope \u2014 live input");
+    machine_set_title(title.c_str());
 }
 
 } // namespace
@@ -53,13 +62,17 @@ void initalise() {
     show_stats(0);
     draw_vpbox();
     sbinit();
-    if (fname[0] != '\0') load_file();
+    if (fname[0] != '\0')
+        load_file();
+    else
+        show_title();
 }
 
 // A refusal's message stands over the screen until its key is taken; then the screen is
 // drawn again. A file that loads brings its rate, which the panel shows at once.
 void load_file() {
     read_wav();
+    show_title();
     if (wave != 1) {
         if (fname[0] != '\0') redraw_screen();
         return;
@@ -69,6 +82,15 @@ void load_file() {
     show_stats(0);
     play = 0;
     pause = 0;
+}
+
+void put_file_away() {
+    wave = 0;
+    rangedef = 0;
+    draw_wav();
+    show_det();
+    draw_buttons();
+    show_title();
 }
 
 void quit() {

@@ -179,14 +179,14 @@ void scan_envelope(std::FILE* f) {
     pixlen *= static_cast<float>(bit16 + 1);
 }
 
+} // namespace
+
 const char* base_name(const char* path) {
     const char* base = path;
     for (const char* p = path; *p; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
     return base;
 }
-
-} // namespace
 
 void read_wav() {
     if (fname[0] == '\0') return;

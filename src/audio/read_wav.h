@@ -8,10 +8,12 @@ extern uint32_t numdata; // bytes of sample data
 extern int32_t Foffset;  // file position of the first sample byte
 extern int16_t Stereo;
 extern uint8_t bit16;
-extern float pixlen;     // bytes of sample data per column of the waveform view
+extern float pixlen; // bytes of sample data per column of the waveform view
 extern uint16_t wmax[300];
 
 void read_wav();
 void show_det();
+// The part of a path behind its last slash or backslash.
+const char* base_name(const char* path);
 
 } // namespace fftscope

@@ -16,6 +16,8 @@ uint64_t last_present_us = 0;
 bool presented = false;
 void (*close_handler)() = nullptr;
 bool failed = false;
+std::string dropped_file;
+bool file_dropped = false;
 
 // A loop that polls without ever waiting is held to one pass per display frame. A pass of
 // the program's loops polls the keyboard once, or (holding a button, dragging) only the
@@ -160,6 +162,22 @@ void machine_note_failure() {
 
 bool machine_failed() {
     return failed;
+}
+
+void machine_set_title(const char* title) {
+    if (host && host->set_title) host->set_title(title);
+}
+
+void machine_drop_file(const char* path) {
+    dropped_file = path;
+    file_dropped = true;
+}
+
+bool machine_take_dropped_file(std::string& path) {
+    if (!file_dropped) return false;
+    file_dropped = false;
+    path = dropped_file;
+    return true;
 }
 
 void machine_show_pointer(bool shown) {

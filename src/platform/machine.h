@@ -1,6 +1,7 @@
 // The machine's link to its host: the clock, and the poll that every device runs.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct Host;
 
@@ -39,4 +40,11 @@ void machine_note_failure();
 bool machine_failed();
 
 void machine_show_pointer(bool shown);
+// The window's title, where the host has one.
+void machine_set_title(const char* title);
+
+// A file the user dropped on the window, kept until the program takes it.
+void machine_drop_file(const char* path);
+// Takes the file dropped last, if any: true with its path in path.
+bool machine_take_dropped_file(std::string& path);
 bool machine_keys_can_come();

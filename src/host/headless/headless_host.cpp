@@ -140,4 +140,5 @@ const Host headless_host = {
     .sleep_until_us = nullptr,
     .show_pointer = show_pointer,
     .keys_can_come = keys_can_come,
+    .set_title = nullptr,
 };

@@ -1,12 +1,16 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -342,7 +346,15 @@ bool display_reachable() {
     return true;
 }
 
+// X takes the window's title (UTF-8: a file's name, the dash) only under a UTF-8 locale:
+// the user's, or else C.UTF-8.
+void use_utf8_text() {
+    if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 bool open_window() {
+    use_utf8_text();
     // A software renderer draws straight to the window, without going through OpenGL.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -371,7 +383,9 @@ bool open_window() {
 
 std::string shot_at_close;
 
+// A window left from before (a test opens the host again) goes first.
 bool open(const machine_config& config) {
+    if (window) release_all();
     shot_at_close = config.shot;
     closing = false;
     buttons = 0;
@@ -386,9 +400,10 @@ bool open(const machine_config& config) {
     return true;
 }
 
+// The process is ending and takes its window with it. SDL is not torn down here: the exit
+// may come from the display itself going away, and tearing down would wait on it for ever.
 void close() {
     if (!shot_at_close.empty()) png_shot_write(shot_at_close.c_str());
-    release_all();
 }
 
 void render_rows(row_band band) {
@@ -414,7 +429,24 @@ void request_close() {
     machine_request_close();
 }
 
+// F12 belongs to the window, not to the program's keyboard: the screen as a PNG in the
+// working directory, named by the time, with a number behind it for a second in a second.
+void save_screen() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string name = std::string("fftscope-") + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(name); ++n)
+        name = std::string("fftscope-") + stamp + "-" + std::to_string(n) + ".png";
+    if (png_shot_write(name.c_str()))
+        std::fprintf(stderr, "fftscope: saved the screen as %s\n", name.c_str());
+}
+
 void key_down(const SDL_KeyboardEvent& key) {
+    if (key.keysym.scancode == SDL_SCANCODE_F12) {
+        if (!key.repeat) save_screen();
+        return;
+    }
     const pc_key k = pc_key_of(key.keysym.scancode);
     if (k == pc_key::none) return;
     if (const uint16_t word = pc_keyword(k, pc_modifiers_of(key.keysym.mod))) kbd_push(word);
@@ -461,6 +493,10 @@ void handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION: pointer_at(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: mouse_button(e.button); break;
+    case SDL_DROPFILE:
+        machine_drop_file(e.drop.file);
+        SDL_free(e.drop.file);
+        break;
     default: break;
     }
 }
@@ -499,6 +535,10 @@ bool keys_can_come() {
     return true;
 }
 
+void set_title(const char* title) {
+    if (window) SDL_SetWindowTitle(window, title);
+}
+
 } // namespace
 
 const Host sdl_host = {
@@ -512,4 +552,5 @@ const Host sdl_host = {
     .sleep_until_us = sleep_until_us,
     .show_pointer = show_pointer,
     .keys_can_come = keys_can_come,
+    .set_title = set_title,
 };
