@@ -1,0 +1,359 @@
+// The radix-2 and radix-4 passes, which turn their values by the pass's rotation factors in
+// the same sweep.
+//
+// The passes copy the transform state they use into locals: stores into the data arrays
+// could otherwise alias the module's doubles, and locals stay in registers.
+#include <algorithm>
+#include <type_traits>
+
+#include "fft/transform_state.h"
+#include "fft/vectors.h"
+
+namespace fftscope {
+
+// The radix-4 pass takes its groups in runs of this many consecutive rotation factors, so
+// that each sweep through the data fills whole cache lines: one group per factor would
+// revisit every line once per factor, and at spans of 4 KiB those lines evict each other.
+// Four lines' worth: a longer run gives the next run's recurrence more butterflies to hide
+// behind, and takes more of a line before the lines of the other array in the same cache
+// set evict it.
+constexpr int32_t run = 32;
+
+// The factors of a run of groups: the first, its square and its cube.
+struct Turns {
+    double c1[run], s1[run], c2[run], s2[run], c3[run], s3[run];
+};
+
+// Records the factor (c, s) as entry r and steps the recurrence past it.
+[[gnu::always_inline]] static inline void next_turn(Turns& t, int32_t r, double& c, double& s,
+                                                    double dcos, double dsin) {
+    const double c2 = c * c - s * s, s2 = 2.0 * c * s;
+    t.c1[r] = c;
+    t.s1[r] = s;
+    t.c2[r] = c2;
+    t.s2[r] = s2;
+    t.c3[r] = c2 * c - s2 * s;
+    t.s3[r] = c2 * s + s2 * c;
+    rotate_step(c, s, dcos, dsin);
+}
+
+// The recurrence of a pass: the factor that comes next and the increment that steps it.
+struct Recurrence {
+    double c, s, dcos, dsin;
+};
+
+// Records count factors from the recurrence on.
+static inline void next_turns(Turns& t, int32_t count, Recurrence& rec) {
+    // Locals: stores into t could otherwise alias rec and lengthen the chain.
+    double c = rec.c, s = rec.s;
+    for (int32_t r = 0; r < count; ++r) next_turn(t, r, c, s, rec.dcos, rec.dsin);
+    rec.c = c;
+    rec.s = s;
+}
+
+// The four values of a factor-4 butterfly, real and imaginary parts, one vector each.
+template <typename V> struct Quartet { V a[4], b[4]; };
+
+// The butterfly without its rotation: out 0 is the sum, 1 to 3 the values still to be
+// turned by the first, second and third factor.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void combine_4(Quartet<V>& q) {
+    V akp = q.a[0] + q.a[2], akm = q.a[0] - q.a[2];
+    const V ajs = q.a[1] + q.a[3], ajm = q.a[1] - q.a[3];
+    V bkp = q.b[0] + q.b[2], bkm = q.b[0] - q.b[2];
+    const V bjs = q.b[1] + q.b[3], bjm = q.b[1] - q.b[3];
+    q.a[0] = akp + ajs;
+    q.b[0] = bkp + bjs;
+    q.a[2] = akp - ajs;
+    q.b[2] = bkp - bjs;
+    // Multiplication by -i (forward) or +i.
+    if (forward) {
+        q.a[1] = akm + bjm;
+        q.a[3] = akm - bjm;
+        q.b[1] = bkm - ajm;
+        q.b[3] = bkm + ajm;
+    } else {
+        q.a[1] = akm - bjm;
+        q.a[3] = akm + bjm;
+        q.b[1] = bkm + ajm;
+        q.b[3] = bkm - ajm;
+    }
+}
+
+// Factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span (and their neighbours
+// for vectors), turned by factors r on of t. A factor whose sine is exactly zero, the first
+// of every start, leaves its values unturned. Forced inline: the compiler keeps it out of
+// line once it has several callers, and a call costs more than the butterfly.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void butterfly_4(double* __restrict a, double* __restrict b,
+                                                      int32_t k0, int32_t span, const Turns& t,
+                                                      int32_t r) {
+    Quartet<V> q;
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+        q.a[j] = load<V>(a + k0 + j * span);
+        q.b[j] = load<V>(b + k0 + j * span);
+    }
+    combine_4<V, forward>(q);
+    const double* const c[3] = {t.c1, t.c2, t.c3};
+    const double* const s[3] = {t.s1, t.s2, t.s3};
+    const V s1 = load<V>(t.s1 + r);
+#pragma GCC unroll 3
+    for (int32_t j = 1; j < 4; ++j) {
+        const V cj = load<V>(c[j - 1] + r), sj = load<V>(s[j - 1] + r);
+        const V aj = q.a[j], bj = q.b[j];
+        // Lane by lane for vectors: the turned values where the sine is not zero.
+        q.a[j] = s1 != 0.0 ? aj * cj - bj * sj : aj;
+        q.b[j] = s1 != 0.0 ? aj * sj + bj * cj : bj;
+    }
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+        store(a + k0 + j * span, q.a[j]);
+        store(b + k0 + j * span, q.b[j]);
+    }
+}
+
+// Each run works out the next run's factors alongside its butterflies, a few factors after
+// each vector of butterflies, spread over all its groups: the recurrence, a chain with a
+// division in every step, then runs while the butterflies fill the pipelines instead of
+// holding them up before or after.
+struct TurnsAlongside {
+    Turns& next;
+    Recurrence& rec;
+    int32_t count;
+    int32_t per_call;
+    int32_t done = 0;
+    [[gnu::always_inline]] void operator()() {
+        for (int32_t k = 0; k < per_call && done < count; ++k, ++done)
+            next_turn(next, done, rec.c, rec.s, rec.dcos, rec.dsin);
+    }
+};
+
+// The number of vectors of lanes values that a run of here factors takes, the rest one
+// by one.
+static constexpr int32_t vectors_in_run(int32_t here, int32_t lanes) {
+    return here / lanes + here % lanes;
+}
+
+// One run of butterflies from base on, factor r at base + r * step, in vectors of V when
+// step is 1.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void
+butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
+              const Turns& t, int32_t here, TurnsAlongside& alongside) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    int32_t r = 0;
+    for (; r + lanes <= here; r += lanes) {
+        butterfly_4<V, forward>(a, b, base + r * step, span, t, r);
+        alongside();
+    }
+    for (; r < here; ++r) {
+        butterfly_4<double, forward>(a, b, base + r * step, span, t, r);
+        alongside();
+    }
+}
+
+// A last pass whose groups are four neighbours each, unturned: there are no neighbouring
+// factors to fill a vector, so four groups go at once, transposed so that each vector
+// holds one value of every group. t holds the one factor, which turns nothing.
+template <bool forward>
+[[gnu::always_inline]] static inline void
+neighbour_groups_4(double* __restrict a, double* __restrict b, int32_t groups, const Turns& t) {
+    int32_t g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        Quartet<quad4> q;
+#pragma GCC unroll 4
+        for (int32_t j = 0; j < 4; ++j) {
+            q.a[j] = load<quad4>(a + 4 * (g + j));
+            q.b[j] = load<quad4>(b + 4 * (g + j));
+        }
+        transpose_4(q.a);
+        transpose_4(q.b);
+        combine_4<quad4, forward>(q);
+        transpose_4(q.a);
+        transpose_4(q.b);
+#pragma GCC unroll 4
+        for (int32_t j = 0; j < 4; ++j) {
+            store(a + 4 * (g + j), q.a[j]);
+            store(b + 4 * (g + j), q.b[j]);
+        }
+    }
+    for (; g < groups; ++g) butterfly_4<double, forward>(a, b, 4 * g, 1, t, 0);
+}
+
+// Factor 4. The second and third rotation factors are the square and cube of the first.
+// Vectors of V take neighbouring factors, which lie one element apart when step is 1.
+template <typename V, bool forward>
+[[gnu::always_inline]] static inline void radix_4_sweep(double* __restrict a,
+                                                        double* __restrict b) {
+    const int32_t kspnn = kspan, span = kspan / 4;
+    const int32_t step = jc, stride = inc;
+    // Within one start the groups sharing a factor lie kspnn apart, the factors step apart.
+    const int32_t turns = span / step, groups = nt / kspnn;
+    const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
+    kspan = span;
+    Turns t[2];
+    if constexpr (std::is_same_v<V, quad4>) {
+        if (span == 1 && step == 1) {
+            Recurrence rec{1.0, 0.0, cd, sd};
+            next_turns(t[0], 1, rec);
+            neighbour_groups_4<forward>(a, b, groups, t[0]);
+            flag = 1;
+            return;
+        }
+    }
+    for (int32_t start = kk - 1; start < step; start += stride) {
+        Recurrence rec{1.0, 0.0, cd, sd};
+        int32_t count = std::min(run, turns);
+        next_turns(t[0], count, rec);
+        for (int32_t first = 0, cur = 0; first < turns; first += run, cur ^= 1) {
+            const int32_t here = count;
+            count = std::max(0, std::min(run, turns - first - run));
+            const int32_t calls = groups * vectors_in_run(here, lanes);
+            TurnsAlongside alongside{t[cur ^ 1], rec, count, (count + calls - 1) / calls};
+            const int32_t base = start + first * step;
+            for (int32_t g = 0; g < groups; ++g) {
+                if (step == 1) {
+                    butterfly_run<V, forward>(a, b, base + g * kspnn, 1, span, t[cur], here,
+                                              alongside);
+                } else {
+                    butterfly_run<double, forward>(a, b, base + g * kspnn, step, span, t[cur], here,
+                                                   alongside);
+                }
+            }
+        }
+    }
+    if (span == step) flag = 1;
+}
+
+template <bool forward>
+[[gnu::target("avx")]] static void radix_4_avx(double* __restrict a, double* __restrict b) {
+    radix_4_sweep<quad4, forward>(a, b);
+}
+
+void radix_4(int16_t isn, double* __restrict a, double* __restrict b) {
+    if (isn < 0) {
+        if (wide_vectors)
+            radix_4_avx<true>(a, b);
+        else
+            radix_4_sweep<pair2, true>(a, b);
+    } else {
+        if (wide_vectors)
+            radix_4_avx<false>(a, b);
+        else
+            radix_4_sweep<pair2, false>(a, b);
+    }
+}
+
+// The radix-2 pass takes its groups in runs as well: a run of this many factors covers the
+// rotated half of a group whole at the program's lengths, so its lines are fetched once per
+// pass.
+constexpr int32_t half_run = 32;
+
+// The factors of a run of groups, and the same again for the mirror groups: cosine negated
+// and in reverse, so that both kinds of group are swept with rising elements.
+struct HalfTurns {
+    double c[half_run], s[half_run], mc[half_run], ms[half_run];
+};
+
+// Records count factors from (c, s) on and steps the recurrence past them.
+static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, double& s, double dcos,
+                                   double dsin) {
+    double c1 = c, s1 = s;
+    for (int32_t r = 0; r < count; ++r) {
+        t.c[r] = c1;
+        t.s[r] = s1;
+        t.mc[half_run - 1 - r] = -c1;
+        t.ms[half_run - 1 - r] = s1;
+        rotate_step(c1, s1, dcos, dsin);
+    }
+    c = c1;
+    s = s1;
+}
+
+// Factor 2 on the elements k0 and k0 + span (and their neighbours for vectors), turned by
+// (c, s) when rotated.
+template <typename V, bool rotated>
+[[gnu::always_inline]] static inline void butterfly_2(double* __restrict a, double* __restrict b,
+                                                      int32_t k0, int32_t span, const V& c,
+                                                      const V& s) {
+    const int32_t k1 = k0 + span;
+    const V aj = load<V>(a + k0), bj = load<V>(b + k0);
+    const V ar = load<V>(a + k1), br = load<V>(b + k1);
+    const V ak = aj - ar, bk = bj - br;
+    store(a + k0, aj + ar);
+    store(b + k0, bj + br);
+    if (!rotated) {
+        store(a + k1, ak);
+        store(b + k1, bk);
+        return;
+    }
+    store(a + k1, c * ak - s * bk);
+    store(b + k1, s * ak + c * bk);
+}
+
+// count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]);
+// neighbouring elements go in vectors of V.
+template <typename V>
+[[gnu::always_inline]] static inline void sweep_2(double* __restrict a, double* __restrict b,
+                                                  int32_t k0, int32_t span, int32_t step,
+                                                  const double* c, const double* s, int32_t count) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    int32_t q = 0;
+    if (step == 1)
+        for (; q + lanes <= count; q += lanes)
+            butterfly_2<V, true>(a, b, k0 + q, span, load<V>(c + q), load<V>(s + q));
+    for (; q < count; ++q) butterfly_2<double, true>(a, b, k0 + q * step, span, c[q], s[q]);
+}
+
+// Factor 2. Within one start the groups lie kspnn apart, and factor j turns the element j
+// steps into a group; the mirror element, j steps short of span, takes the same factor with
+// its cosine negated. Factor 0 needs no rotation, and is swept while the recurrence works
+// out the first run.
+template <typename V>
+[[gnu::always_inline]] static inline void radix_2_sweep(double* __restrict a,
+                                                        double* __restrict b) {
+    const int32_t kspnn = kspan, span = kspan / 2;
+    const int32_t step = jc, stride = inc;
+    const double dcos = cd, dsin = sd;
+    const int32_t turns = span / step, groups = nt / kspnn;
+    // Factors 1 .. half turn an element before the middle, 1 .. mirrors one after it too.
+    const int32_t half = turns / 2, mirrors = (turns - 1) / 2;
+    kspan = span;
+    HalfTurns t[2];
+    for (int32_t start = kk - 1; start < step; start += stride) {
+        double c1 = 1.0 - dcos, s1 = dsin;
+        int32_t count = std::min(half_run, half);
+        next_half_turns(t[0], count, c1, s1, dcos, dsin);
+        for (int32_t g = 0; g < groups; ++g)
+            butterfly_2<double, false>(a, b, start + g * kspnn, span, 0.0, 0.0);
+        for (int32_t first = 1, cur = 0; first <= half; first += half_run, cur ^= 1) {
+            const int32_t here = count, mhere = std::clamp(mirrors - first + 1, 0, half_run);
+            count = std::min(half_run, half - first - half_run + 1);
+            if (count > 0) next_half_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
+            const HalfTurns& u = t[cur];
+            const int32_t base = start + first * step;
+            const int32_t mbase = start + span - (first + mhere - 1) * step;
+            const double *mc = u.mc + half_run - mhere, *ms = u.ms + half_run - mhere;
+            for (int32_t g = 0; g < groups; ++g) {
+                sweep_2<V>(a, b, base + g * kspnn, span, step, u.c, u.s, here);
+                sweep_2<V>(a, b, mbase + g * kspnn, span, step, mc, ms, mhere);
+            }
+        }
+    }
+    // Span has come down to jc: no rotated factor was left, and this was the last pass.
+    if (turns < 2) flag = 1;
+}
+
+[[gnu::target("avx")]] static void radix_2_avx(double* __restrict a, double* __restrict b) {
+    radix_2_sweep<quad4>(a, b);
+}
+
+void radix_2(double* __restrict a, double* __restrict b) {
+    if (wide_vectors)
+        radix_2_avx(a, b);
+    else
+        radix_2_sweep<pair2>(a, b);
+}
+
+} // namespace fftscope

@@ -1,0 +1,36 @@
+// Vectors of doubles for the transform's kernels, and their loads and stores.
+#pragma once
+#include <cstring>
+
+namespace fftscope {
+
+// Butterflies go one at a time on doubles, or on two or four neighbours at once: the same
+// operations on each value either way, so the same bits.
+using pair2 = double __attribute__((vector_size(16)));
+using quad4 = double __attribute__((vector_size(32)));
+// Vectors of four pass by value only between always-inlined routines, never across a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V> [[gnu::always_inline]] inline V load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V> [[gnu::always_inline]] inline void store(double* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Four vectors of four as the rows of a matrix, transposed.
+[[gnu::always_inline]] inline void transpose_4(quad4 (&v)[4]) {
+    const quad4 t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
+    const quad4 t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+    const quad4 t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
+    const quad4 t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+} // namespace fftscope
