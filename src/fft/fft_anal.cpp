@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "fft/transform_state.h"
+#include "fft/vectors.h"
 
 namespace fftscope {
 
@@ -78,8 +79,12 @@ void fac_des(int32_t n) {
 
 // The routines on vectors of four are built for AVX and run only where the processor has it.
 static bool processor_has_avx() {
+#if FFTSCOPE_AVX
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
 }
 
 bool wide_vectors = processor_has_avx();

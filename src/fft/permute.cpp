@@ -66,6 +66,7 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
             exchange(a, b, p0 + within[t] + l * stride, q0 + t * stride + within[l]);
 }
 
+#if FFTSCOPE_AVX
 // The same for tiles of four neighbouring values in one array: each row of a tile is one
 // vector, and the tile trades with its mirror by two transposes, one on the diagonal.
 [[gnu::always_inline]] static inline void transpose_tile_4(double* __restrict x, int32_t p0,
@@ -93,6 +94,7 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
         for (int32_t c = p0 == q0 ? r : 0; c < 2; ++c)
             transpose_tile_4(x, p0 + within[4 * r] + 4 * c, q0 + within[4 * c] + 4 * r, within);
 }
+#endif
 
 // Along a single dimension, with l and h made of the square digits and Q their product, the
 // value at l + Q mid + (n / Q) h trades places with the one at r'(h) + Q mid + (n / Q) r(l),
@@ -101,7 +103,8 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
 // while they are loaded, each pair of tiles once.
 static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
     const int32_t stride = inc;
-    const bool vectors = wide_vectors && stride == 1 && tile_side(vector_tile) == vector_tile;
+    const bool vectors =
+        FFTSCOPE_AVX && wide_vectors && stride == 1 && tile_side(vector_tile) == vector_tile;
     const int32_t side = vectors ? vector_tile : tile_side(tile_max);
     int32_t within[max_factor];
     for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
@@ -110,12 +113,14 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
             const int32_t high_u = mid + reversed(u0);
             for (int32_t l0 = 0; l0 <= u0; l0 += side) {
                 const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
+#if FFTSCOPE_AVX
                 if (vectors) {
                     transpose_tile_8(a, p0, q0, within);
                     transpose_tile_8(b, p0, q0, within);
-                } else {
-                    exchange_tile(a, b, p0, q0, side, within, stride);
+                    continue;
                 }
+#endif
+                exchange_tile(a, b, p0, q0, side, within, stride);
             }
         }
     }

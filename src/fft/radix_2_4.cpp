@@ -153,6 +153,7 @@ butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t 
     }
 }
 
+#if FFTSCOPE_AVX
 // A last pass whose groups are four neighbours each, unturned: there are no neighbouring
 // factors to fill a vector, so four groups go at once, transposed so that each vector
 // holds one value of every group. t holds the one factor, which turns nothing.
@@ -180,6 +181,7 @@ neighbour_groups_4(double* __restrict a, double* __restrict b, int32_t groups, c
     }
     for (; g < groups; ++g) butterfly_4<double, forward>(a, b, 4 * g, 1, t, 0);
 }
+#endif
 
 // Factor 4. The second and third rotation factors are the square and cube of the first.
 // Vectors of V take neighbouring factors, which lie one element apart when step is 1.
@@ -193,6 +195,7 @@ template <typename V, bool forward>
     const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
     kspan = span;
     Turns t[2];
+#if FFTSCOPE_AVX
     if constexpr (std::is_same_v<V, quad4>) {
         if (span == 1 && step == 1) {
             Recurrence rec{1.0, 0.0, cd, sd};
@@ -202,6 +205,7 @@ template <typename V, bool forward>
             return;
         }
     }
+#endif
     for (int32_t start = kk - 1; start < step; start += stride) {
         Recurrence rec{1.0, 0.0, cd, sd};
         int32_t count = std::min(run, turns);
@@ -226,23 +230,21 @@ template <typename V, bool forward>
     if (span == step) flag = 1;
 }
 
+#if FFTSCOPE_AVX
 template <bool forward>
 [[gnu::target("avx")]] static void radix_4_avx(double* __restrict a, double* __restrict b) {
     radix_4_sweep<quad4, forward>(a, b);
 }
+#endif
 
 void radix_4(int16_t isn, double* __restrict a, double* __restrict b) {
-    if (isn < 0) {
-        if (wide_vectors)
-            radix_4_avx<true>(a, b);
-        else
-            radix_4_sweep<pair2, true>(a, b);
-    } else {
-        if (wide_vectors)
-            radix_4_avx<false>(a, b);
-        else
-            radix_4_sweep<pair2, false>(a, b);
+#if FFTSCOPE_AVX
+    if (wide_vectors) {
+        isn < 0 ? radix_4_avx<true>(a, b) : radix_4_avx<false>(a, b);
+        return;
     }
+#endif
+    isn < 0 ? radix_4_sweep<pair2, true>(a, b) : radix_4_sweep<pair2, false>(a, b);
 }
 
 // The radix-2 pass takes its groups in runs as well: a run of this many factors covers the
@@ -345,15 +347,20 @@ template <typename V>
     if (turns < 2) flag = 1;
 }
 
+#if FFTSCOPE_AVX
 [[gnu::target("avx")]] static void radix_2_avx(double* __restrict a, double* __restrict b) {
     radix_2_sweep<quad4>(a, b);
 }
+#endif
 
 void radix_2(double* __restrict a, double* __restrict b) {
-    if (wide_vectors)
+#if FFTSCOPE_AVX
+    if (wide_vectors) {
         radix_2_avx(a, b);
-    else
-        radix_2_sweep<pair2>(a, b);
+        return;
+    }
+#endif
+    radix_2_sweep<pair2>(a, b);
 }
 
 } // namespace fftscope

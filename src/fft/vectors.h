@@ -5,11 +5,18 @@
 namespace fftscope {
 
 // Butterflies go one at a time on doubles, or on two or four neighbours at once: the same
-// operations on each value either way, so the same bits.
+// operations on each value either way, so the same bits. Vectors of two are the compiler's
+// generic extension and build for every target; the routines on vectors of four are AVX's,
+// built on x86-64 only and chosen there at run time.
 using pair2 = double __attribute__((vector_size(16)));
+#if defined(__x86_64__) && !defined(FFTSCOPE_NO_VECTORS)
+#define FFTSCOPE_AVX 1
 using quad4 = double __attribute__((vector_size(32)));
 // Vectors of four pass by value only between always-inlined routines, never across a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define FFTSCOPE_AVX 0
+#endif
 
 template <typename V> [[gnu::always_inline]] inline V load(const double* p) {
     V v;
@@ -21,6 +28,7 @@ template <typename V> [[gnu::always_inline]] inline void store(double* p, const 
     std::memcpy(p, &v, sizeof v);
 }
 
+#if FFTSCOPE_AVX
 // Four vectors of four as the rows of a matrix, transposed.
 [[gnu::always_inline]] inline void transpose_4(quad4 (&v)[4]) {
     const quad4 t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
@@ -32,5 +40,6 @@ template <typename V> [[gnu::always_inline]] inline void store(double* p, const 
     v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
     v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
+#endif
 
 } // namespace fftscope
