@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fft/factor_store.h"
 #include "fft/transform_state.h"
 #include "fft/vectors.h"
 
@@ -89,14 +90,36 @@ static bool processor_has_avx() {
 
 bool wide_vectors = processor_has_avx();
 
+// cos 72 and sin 72 degrees, sin 120 degrees: the same for every call, so worked out once.
+static const double cos_72 = std::cos(6.283185307179586 / 5.0);
+static const double sin_72 = std::sin(6.283185307179586 / 5.0);
+static const double sin_120 = std::sqrt(0.75);
+
+// The pass's rotation increment, from the store or worked out now by three library sines.
+static void pass_increment() {
+    bool fill;
+    double* kept = factors_next<double>(2, fill);
+    if (kept && !fill) {
+        sd = kept[0];
+        cd = kept[1];
+        return;
+    }
+    sd = radf / kspan;
+    cd = 2.0 * std::sin(sd) * std::sin(sd);
+    sd = std::sin(sd + sd);
+    if (kept) {
+        kept[0] = sd;
+        kept[1] = cd;
+    }
+}
+
 void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t isn) {
     if (n < 2) refuse("n too small\n\r", 1);
     inc = isn;
     rad = 6.283185307179586;
-    s72 = rad / 5.0;
-    c72 = std::cos(s72);
-    s72 = std::sin(s72);
-    s120 = std::sqrt(0.75);
+    c72 = cos_72;
+    s72 = sin_72;
+    s120 = sin_120;
     if (isn < 0) {
         s72 = -s72;
         s120 = -s120;
@@ -116,10 +139,9 @@ void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t 
     // The odd passes' tables end at 23: refuse a larger factor before any pass writes.
     for (int32_t j = 0; j < m; ++j)
         if (nfac[j] > max_factor) refuse("prime factor exceeds allowed limit of 23\n", 2);
+    factors_begin(n, jc, isn < 0);
     do {
-        sd = radf / kspan;
-        cd = 2.0 * std::sin(sd) * std::sin(sd);
-        sd = std::sin(sd + sd);
+        pass_increment();
         kk = 1;
         ++i;
         if (nfac[i - 1] == 2) {
@@ -130,6 +152,7 @@ void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t 
             fac_imp(a, b);
         }
     } while (flag == 0);
+    factors_end();
     permute(ntot, n, a, b);
 }
 

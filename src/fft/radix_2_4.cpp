@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "fft/factor_store.h"
 #include "fft/transform_state.h"
 #include "fft/vectors.h"
 
@@ -129,10 +130,10 @@ struct TurnsAlongside {
     }
 };
 
-// The number of vectors of lanes values that a run of here factors takes, the rest one
-// by one.
+// The number of vectors that a run of here factors takes: of lanes values, then of two,
+// the rest one by one.
 static constexpr int32_t vectors_in_run(int32_t here, int32_t lanes) {
-    return here / lanes + here % lanes;
+    return here / lanes + (lanes > 2 ? here % lanes / 2 + here % 2 : here % lanes);
 }
 
 // One run of butterflies from base on, factor r at base + r * step, in vectors of V when
@@ -146,6 +147,12 @@ butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t 
     for (; r + lanes <= here; r += lanes) {
         butterfly_4<V, forward>(a, b, base + r * step, span, t, r);
         alongside();
+    }
+    if constexpr (lanes > 2) {
+        for (; r + 2 <= here; r += 2) {
+            butterfly_4<pair2, forward>(a, b, base + r, span, t, r);
+            alongside();
+        }
     }
     for (; r < here; ++r) {
         butterfly_4<double, forward>(a, b, base + r * step, span, t, r);
@@ -193,36 +200,43 @@ template <typename V, bool forward>
     // Within one start the groups sharing a factor lie kspnn apart, the factors step apart.
     const int32_t turns = span / step, groups = nt / kspnn;
     const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
+    const int32_t runs = (turns + run - 1) / run;
     kspan = span;
-    Turns t[2];
-#if FFTSCOPE_AVX
-    if constexpr (std::is_same_v<V, quad4>) {
-        if (span == 1 && step == 1) {
-            Recurrence rec{1.0, 0.0, cd, sd};
-            next_turns(t[0], 1, rec);
-            neighbour_groups_4<forward>(a, b, groups, t[0]);
-            flag = 1;
-            return;
-        }
-    }
-#endif
+    bool fill;
+    Turns* const kept = factors_next<Turns>(runs, fill);
+    Turns scratch[2];
+    // Run k's factors: kept in the store, or in scratch where the store has no room.
+    const auto table = [&](int32_t k) -> Turns& { return kept ? kept[k] : scratch[k & 1]; };
     for (int32_t start = kk - 1; start < step; start += stride) {
+        // Every start takes the same factors: kept ones are worked out for the first alone.
+        const bool work = !kept || (fill && start == kk - 1);
         Recurrence rec{1.0, 0.0, cd, sd};
         int32_t count = std::min(run, turns);
-        next_turns(t[0], count, rec);
-        for (int32_t first = 0, cur = 0; first < turns; first += run, cur ^= 1) {
+        if (work) next_turns(table(0), count, rec);
+#if FFTSCOPE_AVX
+        if constexpr (std::is_same_v<V, quad4>) {
+            if (span == 1 && step == 1) {
+                neighbour_groups_4<forward>(a, b, groups, table(0));
+                flag = 1;
+                return;
+            }
+        }
+#endif
+        for (int32_t first = 0, k = 0; first < turns; first += run, ++k) {
             const int32_t here = count;
             count = std::max(0, std::min(run, turns - first - run));
+            const int32_t ahead = work ? count : 0;
             const int32_t calls = groups * vectors_in_run(here, lanes);
-            TurnsAlongside alongside{t[cur ^ 1], rec, count, (count + calls - 1) / calls};
+            TurnsAlongside alongside{table(k + 1 < runs ? k + 1 : k), rec, ahead,
+                                     (ahead + calls - 1) / calls};
             const int32_t base = start + first * step;
             for (int32_t g = 0; g < groups; ++g) {
                 if (step == 1) {
-                    butterfly_run<V, forward>(a, b, base + g * kspnn, 1, span, t[cur], here,
+                    butterfly_run<V, forward>(a, b, base + g * kspnn, 1, span, table(k), here,
                                               alongside);
                 } else {
-                    butterfly_run<double, forward>(a, b, base + g * kspnn, step, span, t[cur], here,
-                                                   alongside);
+                    butterfly_run<double, forward>(a, b, base + g * kspnn, step, span, table(k),
+                                                   here, alongside);
                 }
             }
         }
@@ -302,9 +316,14 @@ template <typename V>
                                                   const double* c, const double* s, int32_t count) {
     constexpr int32_t lanes = sizeof(V) / sizeof(double);
     int32_t q = 0;
-    if (step == 1)
+    if (step == 1) {
         for (; q + lanes <= count; q += lanes)
             butterfly_2<V, true>(a, b, k0 + q, span, load<V>(c + q), load<V>(s + q));
+        if constexpr (lanes > 2)
+            for (; q + 2 <= count; q += 2)
+                butterfly_2<pair2, true>(a, b, k0 + q, span, load<pair2>(c + q),
+                                         load<pair2>(s + q));
+    }
     for (; q < count; ++q) butterfly_2<double, true>(a, b, k0 + q * step, span, c[q], s[q]);
 }
 
@@ -321,19 +340,26 @@ template <typename V>
     const int32_t turns = span / step, groups = nt / kspnn;
     // Factors 1 .. half turn an element before the middle, 1 .. mirrors one after it too.
     const int32_t half = turns / 2, mirrors = (turns - 1) / 2;
+    const int32_t runs = std::max(1, (half + half_run - 1) / half_run);
     kspan = span;
-    HalfTurns t[2];
+    bool fill;
+    HalfTurns* const kept = factors_next<HalfTurns>(runs, fill);
+    HalfTurns scratch[2];
+    // Run k's factors: kept in the store, or in scratch where the store has no room.
+    const auto table = [&](int32_t k) -> HalfTurns& { return kept ? kept[k] : scratch[k & 1]; };
     for (int32_t start = kk - 1; start < step; start += stride) {
+        // Every start takes the same factors: kept ones are worked out for the first alone.
+        const bool work = !kept || (fill && start == kk - 1);
         double c1 = 1.0 - dcos, s1 = dsin;
         int32_t count = std::min(half_run, half);
-        next_half_turns(t[0], count, c1, s1, dcos, dsin);
+        if (work) next_half_turns(table(0), count, c1, s1, dcos, dsin);
         for (int32_t g = 0; g < groups; ++g)
             butterfly_2<double, false>(a, b, start + g * kspnn, span, 0.0, 0.0);
-        for (int32_t first = 1, cur = 0; first <= half; first += half_run, cur ^= 1) {
+        for (int32_t first = 1, k = 0; first <= half; first += half_run, ++k) {
             const int32_t here = count, mhere = std::clamp(mirrors - first + 1, 0, half_run);
             count = std::min(half_run, half - first - half_run + 1);
-            if (count > 0) next_half_turns(t[cur ^ 1], count, c1, s1, dcos, dsin);
-            const HalfTurns& u = t[cur];
+            if (work && count > 0) next_half_turns(table(k + 1), count, c1, s1, dcos, dsin);
+            const HalfTurns& u = table(k);
             const int32_t base = start + first * step;
             const int32_t mbase = start + span - (first + mhere - 1) * step;
             const double *mc = u.mc + half_run - mhere, *ms = u.ms + half_run - mhere;

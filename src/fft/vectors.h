@@ -1,6 +1,7 @@
 // Vectors of doubles for the transform's kernels, and their loads and stores.
 #pragma once
 #include <cstring>
+#include <type_traits>
 
 namespace fftscope {
 
@@ -26,6 +27,16 @@ template <typename V> [[gnu::always_inline]] inline V load(const double* p) {
 
 template <typename V> [[gnu::always_inline]] inline void store(double* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+// The lanes of v in reverse order.
+template <typename V> [[gnu::always_inline]] inline V reverse(const V& v) {
+    if constexpr (std::is_same_v<V, double>)
+        return v;
+    else if constexpr (sizeof(V) == 2 * sizeof(double))
+        return __builtin_shufflevector(v, v, 1, 0);
+    else
+        return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
 #if FFTSCOPE_AVX
