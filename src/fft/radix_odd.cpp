@@ -1,80 +1,158 @@
 // The odd-factor passes, 3, 5 and any odd prime up to 23, and the rotation step that follows
-// each of them but the last.
+// each of them but the last. A pass's butterflies touch disjoint values, so they go group
+// by group, neighbouring offsets in vectors where the stride is 1: the same operations on
+// every value as one at a time, so the same bits.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "fft/factor_store.h"
 #include "fft/transform_state.h"
+#include "fft/vectors.h"
 
 namespace fftscope {
 
-static void radix_3(double* a, double* b) {
-    const int32_t span = kspan, limit = nn;
-    const double s = s120;
-    int32_t pos = kk;
-    do {
-        do {
-            const int32_t k1 = pos + span, k2 = k1 + span;
-            const double a0 = a[pos - 1], a1 = a[k1 - 1], a2 = a[k2 - 1];
-            const double b0 = b[pos - 1], b1 = b[k1 - 1], b2 = b[k2 - 1];
-            double aj = a1 + a2, bj = b1 + b2;
-            a[pos - 1] = a0 + aj;
-            b[pos - 1] = b0 + bj;
-            const double ak = -0.5 * aj + a0, bk = -0.5 * bj + b0;
-            aj = (a1 - a2) * s;
-            bj = (b1 - b2) * s;
-            a[k1 - 1] = ak - bj;
-            b[k1 - 1] = bk + aj;
-            a[k2 - 1] = ak + bj;
-            b[k2 - 1] = bk - aj;
-            pos = k2 + span;
-        } while (pos < limit);
-        pos -= limit;
-    } while (pos <= span);
-    kk = pos;
-}
+// Factor 3 on the elements k0, k0 + span, k0 + 2 span.
+struct Radix3 {
+    int32_t span;
+    double sin120;
+    template <typename V>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
+                                      int32_t k0) const {
+        const int32_t k1 = k0 + span, k2 = k1 + span;
+        const V a0 = load<V>(a + k0), a1 = load<V>(a + k1), a2 = load<V>(a + k2);
+        const V b0 = load<V>(b + k0), b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+        V aj = a1 + a2, bj = b1 + b2;
+        store(a + k0, a0 + aj);
+        store(b + k0, b0 + bj);
+        const V ak = -0.5 * aj + a0, bk = -0.5 * bj + b0;
+        aj = (a1 - a2) * sin120;
+        bj = (b1 - b2) * sin120;
+        store(a + k1, ak - bj);
+        store(b + k1, bk + aj);
+        store(a + k2, ak + bj);
+        store(b + k2, bk - aj);
+    }
+};
 
-static void radix_5(double* a, double* b) {
-    const int32_t span = kspan, limit = nn;
-    const double c1 = c72, s1 = s72;
-    // cos 144 and sin 144 degrees, the sine's sign following isn.
-    const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
-    int32_t pos = kk;
-    do {
-        do {
-            const int32_t k1 = pos + span, k2 = k1 + span, k3 = k2 + span, k4 = k3 + span;
-            const double aa = a[pos - 1], bb = b[pos - 1];
-            const double akp = a[k1 - 1] + a[k4 - 1], akm = a[k1 - 1] - a[k4 - 1];
-            const double bkp = b[k1 - 1] + b[k4 - 1], bkm = b[k1 - 1] - b[k4 - 1];
-            const double ajp = a[k2 - 1] + a[k3 - 1], ajm = a[k2 - 1] - a[k3 - 1];
-            const double bjp = b[k2 - 1] + b[k3 - 1], bjm = b[k2 - 1] - b[k3 - 1];
-            a[pos - 1] = aa + akp + ajp;
-            b[pos - 1] = bb + bkp + bjp;
+// Factor 5 on the elements k0 to k0 + 4 span; (c1, s1) the rotation by 72 degrees, (c2, s2)
+// by 144, the sines' signs following isn.
+struct Radix5 {
+    int32_t span;
+    double c1, s1, c2, s2;
+    template <typename V>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
+                                      int32_t k0) const {
+        const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span, k4 = k3 + span;
+        const V aa = load<V>(a + k0), bb = load<V>(b + k0);
+        const V a1 = load<V>(a + k1), a2 = load<V>(a + k2), a3 = load<V>(a + k3);
+        const V a4 = load<V>(a + k4);
+        const V b1 = load<V>(b + k1), b2 = load<V>(b + k2), b3 = load<V>(b + k3);
+        const V b4 = load<V>(b + k4);
+        const V akp = a1 + a4, akm = a1 - a4, bkp = b1 + b4, bkm = b1 - b4;
+        const V ajp = a2 + a3, ajm = a2 - a3, bjp = b2 + b3, bjm = b2 - b3;
+        store(a + k0, aa + akp + ajp);
+        store(b + k0, bb + bkp + bjp);
 
-            double ak = akp * c1 + ajp * c2 + aa, bk = bkp * c1 + bjp * c2 + bb;
-            double aj = akm * s1 + ajm * s2, bj = bkm * s1 + bjm * s2;
-            a[k1 - 1] = ak - bj;
-            a[k4 - 1] = ak + bj;
-            b[k1 - 1] = bk + aj;
-            b[k4 - 1] = bk - aj;
+        V ak = akp * c1 + ajp * c2 + aa, bk = bkp * c1 + bjp * c2 + bb;
+        V aj = akm * s1 + ajm * s2, bj = bkm * s1 + bjm * s2;
+        store(a + k1, ak - bj);
+        store(a + k4, ak + bj);
+        store(b + k1, bk + aj);
+        store(b + k4, bk - aj);
 
-            ak = akp * c2 + ajp * c1 + aa;
-            bk = bkp * c2 + bjp * c1 + bb;
-            aj = akm * s2 - ajm * s1;
-            bj = bkm * s2 - bjm * s1;
-            a[k2 - 1] = ak - bj;
-            a[k3 - 1] = ak + bj;
-            b[k2 - 1] = bk + aj;
-            b[k3 - 1] = bk - aj;
-            pos = k4 + span;
-        } while (pos < limit);
-        pos -= limit;
-    } while (pos <= span);
-    kk = pos;
+        ak = akp * c2 + ajp * c1 + aa;
+        bk = bkp * c2 + bjp * c1 + bb;
+        aj = akm * s2 - ajm * s1;
+        bj = bkm * s2 - bjm * s1;
+        store(a + k2, ak - bj);
+        store(a + k3, ak + bj);
+        store(b + k2, bk + aj);
+        store(b + k3, bk - aj);
+    }
+};
+
+// Any odd factor f on the elements k0 to k0 + (f - 1) span: pair sums and differences at
+// positions 2 to f of sa, sb (the module's at, bt, kept in registers as far as they go),
+// then each output pair from them and the tables ck, sk.
+struct RadixOdd {
+    int32_t span, f;
+    const double* ck;
+    const double* sk;
+    template <typename V>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
+                                      int32_t k0) const {
+        V sa[max_factor + 1], sb[max_factor + 1];
+        const V aa = load<V>(a + k0), bb = load<V>(b + k0);
+        V ak = aa, bk = bb;
+        for (int32_t p = 1, j = 1; 2 * p < f; ++p) {
+            const int32_t k1 = k0 + p * span, k2 = k0 + (f - p) * span;
+            const V a1 = load<V>(a + k1), a2 = load<V>(a + k2);
+            const V b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+            ++j;
+            sa[j] = a1 + a2;
+            ak = sa[j] + ak;
+            sb[j] = b1 + b2;
+            bk = sb[j] + bk;
+            ++j;
+            sa[j] = a1 - a2;
+            sb[j] = b1 - b2;
+        }
+        store(a + k0, ak);
+        store(b + k0, bk);
+        for (int32_t j = 1; 2 * j < f; ++j) {
+            int32_t jj = j;
+            ak = aa;
+            bk = bb;
+            V aj = V{}, bj = V{};
+            for (int32_t k = 2; k < f; k += 2) {
+                ak = sa[k] * ck[jj - 1] + ak;
+                bk = sb[k] * ck[jj - 1] + bk;
+                aj = sa[k + 1] * sk[jj - 1] + aj;
+                bj = sb[k + 1] * sk[jj - 1] + bj;
+                jj += j;
+                if (jj > f) jj -= f;
+            }
+            const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
+            store(a + k1, ak - bj);
+            store(b + k1, bk + aj);
+            store(a + k2, ak + bj);
+            store(b + k2, bk - aj);
+        }
+    }
+};
+
+// Every butterfly of a pass: groups kspnn apart, in each the offsets 0 to span - 1 stride
+// apart, neighbours in vectors of V where the stride is 1.
+template <typename V, typename Butterfly>
+[[gnu::always_inline]] static inline void
+every_butterfly(double* __restrict a, double* __restrict b, const Butterfly& butterfly,
+                int32_t kspnn) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    const int32_t span = butterfly.span, stride = inc, last = nt;
+    for (int32_t base = 0; base < last; base += kspnn) {
+        int32_t o = 0;
+        if (stride == 1) {
+            for (; o + lanes <= span; o += lanes) butterfly.template apply<V>(a, b, base + o);
+            if constexpr (lanes > 2)
+                for (; o + 2 <= span; o += 2) butterfly.template apply<pair2>(a, b, base + o);
+        }
+        for (; o < span; o += stride) butterfly.template apply<double>(a, b, base + o);
+    }
 }
 
 // ck, sk at positions j = 1..f hold cos and sin of j * rad / f, filled from both ends, each
-// entry one rotation on from the one before.
+// entry one rotation on from the one before; the store keeps them.
 static void odd_tables(int32_t f) {
     jf = f;
+    bool fill;
+    double* const kept = factors_next<double>(2 * f, fill);
+    const size_t bytes = static_cast<size_t>(f) * sizeof(double);
+    if (kept && !fill) {
+        std::memcpy(ck, kept, bytes);
+        std::memcpy(sk, kept + f, bytes);
+        return;
+    }
     double s1 = rad / f;
     const double c1 = std::cos(s1);
     s1 = std::sin(s1);
@@ -90,118 +168,134 @@ static void odd_tables(int32_t f) {
         sk[k - 1] = -sk[j - 1];
         ++j;
     } while (j < k);
+    if (kept) {
+        std::memcpy(kept, ck, bytes);
+        std::memcpy(kept + f, sk, bytes);
+    }
 }
 
-// Any odd factor f: pair sums and differences into at, bt, then each output pair from them
-// and the tables.
-static void radix_odd(double* a, double* b, int32_t kspnn) {
-    const int32_t f = jf, span = kspan, limit = nn;
-    int32_t pos = kk;
-    do {
-        do {
-            const double aa = a[pos - 1], bb = b[pos - 1];
-            double ak = aa, bk = bb;
-            int32_t k1 = pos + span, k2 = pos + kspnn;
-            int32_t j = 1;
-            do {
-                k2 -= span;
-                ++j;
-                at[j - 1] = a[k1 - 1] + a[k2 - 1];
-                ak = at[j - 1] + ak;
-                bt[j - 1] = b[k1 - 1] + b[k2 - 1];
-                bk = bt[j - 1] + bk;
-                ++j;
-                at[j - 1] = a[k1 - 1] - a[k2 - 1];
-                bt[j - 1] = b[k1 - 1] - b[k2 - 1];
-                k1 += span;
-            } while (k1 < k2);
-            a[pos - 1] = ak;
-            b[pos - 1] = bk;
-            k1 = pos;
-            k2 = pos + kspnn;
-            j = 1;
-            int32_t k;
-            do {
-                k1 += span;
-                k2 -= span;
-                int32_t jj = j;
-                ak = aa;
-                bk = bb;
-                double aj = 0.0, bj = 0.0;
-                k = 1;
-                do {
-                    ++k;
-                    ak = at[k - 1] * ck[jj - 1] + ak;
-                    bk = bt[k - 1] * ck[jj - 1] + bk;
-                    ++k;
-                    aj = at[k - 1] * sk[jj - 1] + aj;
-                    bj = bt[k - 1] * sk[jj - 1] + bj;
-                    jj += j;
-                    if (jj > f) jj -= f;
-                } while (k < f);
-                k = f - j;
-                a[k1 - 1] = ak - bj;
-                b[k1 - 1] = bk + aj;
-                a[k2 - 1] = ak + bj;
-                b[k2 - 1] = bk - aj;
-                ++j;
-            } while (j < k);
-            pos += kspnn;
-        } while (pos <= limit);
-        pos -= limit;
-    } while (pos <= span);
-    kk = pos;
+// The rotation step takes its groups in runs of this many factors, each run's values one
+// cache line after another.
+constexpr int32_t rotation_run = 32;
+
+// The powers 1 to f - 1 of count factors from (c1, s1) on, each power from the one before by
+// one complex multiplication: power j's cosines at t[(2j - 2) run], its sines at
+// t[(2j - 1) run]. Steps the recurrence past them.
+static void next_powers(double* t, int32_t f, int32_t count, double& c1, double& s1, double dcos,
+                        double dsin) {
+    for (int32_t r = 0; r < count; ++r) {
+        double c2 = c1, s2 = s1;
+        for (int32_t j = 1; j < f; ++j) {
+            t[(2 * j - 2) * rotation_run + r] = c2;
+            t[(2 * j - 1) * rotation_run + r] = s2;
+            const double ak = s1 * s2;
+            s2 = s1 * c2 + c1 * s2;
+            c2 = c1 * c2 - ak;
+        }
+        rotate_step(c1, s1, dcos, dsin);
+    }
 }
 
-// The rotation the odd passes leave out: within a group the second value turns by (c1, s1),
-// the third by its square, and so on.
-static void rotate_groups(double* a, double* b, int32_t kspnn) {
-    const int32_t span = kspan, step = jc, last = nt, stride = inc;
+// (a, b)[k] turned by (c, s).
+template <typename V>
+[[gnu::always_inline]] static inline void turn(double* __restrict a, double* __restrict b,
+                                               int32_t k, const V& c, const V& s) {
+    const V ak = load<V>(a + k), bk = load<V>(b + k);
+    store(a + k, c * ak - s * bk);
+    store(b + k, s * ak + c * bk);
+}
+
+// One run of count factors from element e0 on, step apart, in every group: value j of a
+// group turns by power j.
+template <typename V>
+[[gnu::always_inline]] static inline void rotate_run(double* __restrict a, double* __restrict b,
+                                                     const double* t, int32_t e0, int32_t count,
+                                                     int32_t f, int32_t kspnn) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    const int32_t span = kspan, step = jc, last = nt;
+    for (int32_t base = e0; base < last; base += kspnn) {
+        for (int32_t j = 1; j < f; ++j) {
+            const double* c = t + (2 * j - 2) * rotation_run;
+            const double* s = c + rotation_run;
+            const int32_t k0 = base + j * span;
+            int32_t r = 0;
+            if (step == 1) {
+                for (; r + lanes <= count; r += lanes)
+                    turn<V>(a, b, k0 + r, load<V>(c + r), load<V>(s + r));
+                if constexpr (lanes > 2)
+                    for (; r + 2 <= count; r += 2)
+                        turn<pair2>(a, b, k0 + r, load<pair2>(c + r), load<pair2>(s + r));
+            }
+            for (; r < count; ++r) turn<double>(a, b, k0 + r * step, c[r], s[r]);
+        }
+    }
+}
+
+// The rotation the odd passes leave out: within a group the second value turns by the
+// group's factor, the third by its square, and so on. The factors come from the store, or
+// are worked out into scratch run by run where it has no room.
+template <typename V>
+[[gnu::always_inline]] static inline void rotate_groups(double* __restrict a, double* __restrict b,
+                                                        int32_t f, int32_t kspnn) {
+    const int32_t step = jc, stride = inc;
     const double dcos = cd, dsin = sd;
-    int32_t pos = step + 1;
-    do {
+    // Factors 1 .. turns: factor 0 turns nothing.
+    const int32_t turns = kspan / step - 1;
+    const int32_t runs = (turns + rotation_run - 1) / rotation_run;
+    const int32_t run_doubles = 2 * (f - 1) * rotation_run;
+    bool fill;
+    double* const kept = factors_next<double>(runs * run_doubles, fill);
+    double scratch[2 * (max_factor - 1) * rotation_run];
+    for (int32_t start = 0; start < step; start += stride) {
+        // Every start takes the same factors: kept ones are worked out for the first alone.
+        const bool work = !kept || (fill && start == 0);
         double c1 = 1.0 - dcos, s1 = dsin;
-        do {
-            double c2 = c1, s2 = s1;
-            pos += span;
-            do {
-                do {
-                    const double ak = a[pos - 1], bk = b[pos - 1];
-                    a[pos - 1] = c2 * ak - s2 * bk;
-                    b[pos - 1] = s2 * ak + c2 * bk;
-                    pos += kspnn;
-                } while (pos <= last);
-                const double ak = s1 * s2;
-                s2 = s1 * c2 + c1 * s2;
-                c2 = c1 * c2 - ak;
-                pos = pos - last + span;
-            } while (pos <= kspnn);
-            rotate_step(c1, s1, dcos, dsin);
-            pos = pos - kspnn + step;
-        } while (pos <= span);
-        pos = pos - span + step + stride;
-    } while (pos <= step + step);
-    kk = pos;
+        for (int32_t first = 1, k = 0; first <= turns; first += rotation_run, ++k) {
+            const int32_t count = std::min(rotation_run, turns - first + 1);
+            double* const t = kept ? kept + k * run_doubles : scratch;
+            if (work) next_powers(t, f, count, c1, s1, dcos, dsin);
+            rotate_run<V>(a, b, t, start + first * step, count, f, kspnn);
+        }
+    }
 }
 
 // Every factor but 2 and 4; the rotation step is left out after the last factor.
-void fac_imp(double* a, double* b) {
+template <typename V>
+[[gnu::always_inline]] static inline void odd_pass(double* __restrict a, double* __restrict b) {
     const int32_t k = nfac[i - 1];
     const int32_t kspnn = kspan;
     kspan /= k;
     if (k == 3) {
-        radix_3(a, b);
+        every_butterfly<V>(a, b, Radix3{kspan, s120}, kspnn);
     } else if (k == 5) {
-        radix_5(a, b);
+        // cos 144 and sin 144 degrees, the sine's sign following isn.
+        const double c2 = c72 * c72 - s72 * s72, s2 = 2.0 * c72 * s72;
+        every_butterfly<V>(a, b, Radix5{kspan, c72, s72, c2, s2}, kspnn);
     } else {
         if (k != jf) odd_tables(k);
-        radix_odd(a, b, kspnn);
+        every_butterfly<V>(a, b, RadixOdd{kspan, jf, ck, sk}, kspnn);
     }
     if (i == m) {
         flag = 1;
         return;
     }
-    rotate_groups(a, b, kspnn);
+    rotate_groups<V>(a, b, k, kspnn);
+}
+
+#if FFTSCOPE_AVX
+[[gnu::target("avx")]] static void odd_pass_avx(double* __restrict a, double* __restrict b) {
+    odd_pass<quad4>(a, b);
+}
+#endif
+
+void fac_imp(double* a, double* b) {
+#if FFTSCOPE_AVX
+    if (wide_vectors) {
+        odd_pass_avx(a, b);
+        return;
+    }
+#endif
+    odd_pass<pair2>(a, b);
 }
 
 } // namespace fftscope
