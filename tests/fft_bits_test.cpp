@@ -120,17 +120,23 @@ TEST(FftBits, LongHalvingPassesAlongLines) {
 }
 
 TEST(FftBits, RealSeparationBothWays) {
-    BitHash h;
-    for (const int32_t n : {2, 3, 7, 128, 1000, 1024, 8192}) {
-        for (const int16_t isn : {int16_t{-1}, int16_t{1}}) {
-            std::vector<double> a = exact_values(n + 1, static_cast<uint32_t>(n));
-            std::vector<double> b = exact_values(n + 1, static_cast<uint32_t>(n + 1));
-            fftscope::realtr(a.data(), b.data(), n, isn);
-            h.add(a);
-            h.add(b);
+    const bool wide = fftscope::wide_vectors;
+    for (const bool use_wide : {wide, false}) {
+        SCOPED_TRACE(use_wide ? "four-wide" : "two-wide");
+        fftscope::wide_vectors = use_wide;
+        BitHash h;
+        for (const int32_t n : {2, 3, 7, 128, 1000, 1024, 8192}) {
+            for (const int16_t isn : {int16_t{-1}, int16_t{1}}) {
+                std::vector<double> a = exact_values(n + 1, static_cast<uint32_t>(n));
+                std::vector<double> b = exact_values(n + 1, static_cast<uint32_t>(n + 1));
+                fftscope::realtr(a.data(), b.data(), n, isn);
+                h.add(a);
+                h.add(b);
+            }
         }
+        EXPECT_EQ(h.value(), 0x9AE6926378BB9552ull) << std::hex << "hash 0x" << h.value();
     }
-    EXPECT_EQ(h.value(), 0x9AE6926378BB9552ull) << std::hex << "hash 0x" << h.value();
+    fftscope::wide_vectors = wide;
 }
 
 } // namespace

@@ -27,7 +27,13 @@ enum class Mode { read, fill, none };
 static Mode mode = Mode::none;
 static size_t cursor;
 
+bool keep_factors = true;
+
 void factors_begin(int32_t n, int32_t jc, bool forward) {
+    if (!keep_factors) {
+        mode = Mode::none;
+        return;
+    }
     const Entry* last = entries + entry_count;
     const Entry* found =
         std::find_if(static_cast<const Entry*>(entries), last, [&](const Entry& e) {

@@ -16,6 +16,9 @@ void* factors_next(size_t bytes, bool& fill);
 void factors_end();
 // Drops every kept table.
 void factors_forget();
+// Whether transforms keep and read their tables; tests turn it off to check the factors
+// worked out on the fly.
+extern bool keep_factors;
 
 template <typename T> T* factors_next(int32_t count, bool& fill) {
     return static_cast<T*>(factors_next(static_cast<size_t>(count) * sizeof(T), fill));
