@@ -137,8 +137,8 @@ static constexpr int32_t vectors_in_run(int32_t here, int32_t lanes) {
 }
 
 // One run of butterflies from base on, factor r at base + r * step, in vectors of V when
-// step is 1.
-template <typename V, bool forward>
+// step is 1. While working, each vector is followed by a share of the next run's factors.
+template <typename V, bool forward, bool working>
 [[gnu::always_inline]] static inline void
 butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
               const Turns& t, int32_t here, TurnsAlongside& alongside) {
@@ -146,17 +146,33 @@ butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t 
     int32_t r = 0;
     for (; r + lanes <= here; r += lanes) {
         butterfly_4<V, forward>(a, b, base + r * step, span, t, r);
-        alongside();
+        if constexpr (working) alongside();
     }
     if constexpr (lanes > 2) {
         for (; r + 2 <= here; r += 2) {
             butterfly_4<pair2, forward>(a, b, base + r, span, t, r);
-            alongside();
+            if constexpr (working) alongside();
         }
     }
     for (; r < here; ++r) {
         butterfly_4<double, forward>(a, b, base + r * step, span, t, r);
-        alongside();
+        if constexpr (working) alongside();
+    }
+}
+
+// The run in every group of a start.
+template <typename V, bool forward, bool working>
+[[gnu::always_inline]] static inline void
+run_in_groups(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
+              int32_t kspnn, int32_t groups, const Turns& t, int32_t here,
+              TurnsAlongside& alongside) {
+    for (int32_t g = 0; g < groups; ++g) {
+        if (step == 1) {
+            butterfly_run<V, forward, working>(a, b, base + g * kspnn, 1, span, t, here, alongside);
+        } else {
+            butterfly_run<double, forward, working>(a, b, base + g * kspnn, step, span, t, here,
+                                                    alongside);
+        }
     }
 }
 
@@ -230,14 +246,12 @@ template <typename V, bool forward>
             TurnsAlongside alongside{table(k + 1 < runs ? k + 1 : k), rec, ahead,
                                      (ahead + calls - 1) / calls};
             const int32_t base = start + first * step;
-            for (int32_t g = 0; g < groups; ++g) {
-                if (step == 1) {
-                    butterfly_run<V, forward>(a, b, base + g * kspnn, 1, span, table(k), here,
-                                              alongside);
-                } else {
-                    butterfly_run<double, forward>(a, b, base + g * kspnn, step, span, table(k),
-                                                   here, alongside);
-                }
+            if (ahead > 0) {
+                run_in_groups<V, forward, true>(a, b, base, step, span, kspnn, groups, table(k),
+                                                here, alongside);
+            } else {
+                run_in_groups<V, forward, false>(a, b, base, step, span, kspnn, groups, table(k),
+                                                 here, alongside);
             }
         }
     }
