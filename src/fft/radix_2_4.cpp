@@ -302,8 +302,8 @@ static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, doubl
 }
 
 // Factor 2 on the elements k0 and k0 + span (and their neighbours for vectors), turned by
-// (c, s) when rotated.
-template <typename V, bool rotated>
+// (c, s) when rotated; when selective, only the lanes whose sine is not zero.
+template <typename V, bool rotated, bool selective = false>
 [[gnu::always_inline]] static inline void butterfly_2(double* __restrict a, double* __restrict b,
                                                       int32_t k0, int32_t span, const V& c,
                                                       const V& s) {
@@ -318,13 +318,18 @@ template <typename V, bool rotated>
         store(b + k1, bk);
         return;
     }
+    if constexpr (selective) {
+        store(a + k1, s != 0.0 ? c * ak - s * bk : ak);
+        store(b + k1, s != 0.0 ? s * ak + c * bk : bk);
+        return;
+    }
     store(a + k1, c * ak - s * bk);
     store(b + k1, s * ak + c * bk);
 }
 
-// count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]);
-// neighbouring elements go in vectors of V.
-template <typename V>
+// count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]) (where
+// its sine is not zero, when selective); neighbouring elements go in vectors of V.
+template <typename V, bool selective = false>
 [[gnu::always_inline]] static inline void sweep_2(double* __restrict a, double* __restrict b,
                                                   int32_t k0, int32_t span, int32_t step,
                                                   const double* c, const double* s, int32_t count) {
@@ -332,13 +337,56 @@ template <typename V>
     int32_t q = 0;
     if (step == 1) {
         for (; q + lanes <= count; q += lanes)
-            butterfly_2<V, true>(a, b, k0 + q, span, load<V>(c + q), load<V>(s + q));
+            butterfly_2<V, true, selective>(a, b, k0 + q, span, load<V>(c + q), load<V>(s + q));
         if constexpr (lanes > 2)
             for (; q + 2 <= count; q += 2)
-                butterfly_2<pair2, true>(a, b, k0 + q, span, load<pair2>(c + q),
-                                         load<pair2>(s + q));
+                butterfly_2<pair2, true, selective>(a, b, k0 + q, span, load<pair2>(c + q),
+                                                    load<pair2>(s + q));
     }
-    for (; q < count; ++q) butterfly_2<double, true>(a, b, k0 + q * step, span, c[q], s[q]);
+    for (; q < count; ++q)
+        butterfly_2<double, true, selective>(a, b, k0 + q * step, span, c[q], s[q]);
+}
+
+// A pass of at most this many factors, with few to a group, keeps one table of them all, so
+// that each group goes in vectors whole.
+constexpr int32_t short_turns = 2 * half_run;
+
+// Every factor of a short pass in element order: (1, 0) first, then each factor of the
+// recurrence and, past the middle, its mirror with the cosine negated.
+struct AllTurns {
+    double c[short_turns], s[short_turns];
+};
+
+static void all_turns(AllTurns& t, int32_t turns, double dcos, double dsin) {
+    const int32_t half = turns / 2, mirrors = (turns - 1) / 2;
+    t.c[0] = 1.0;
+    t.s[0] = 0.0;
+    double c1 = 1.0 - dcos, s1 = dsin;
+    for (int32_t j = 1; j <= half; ++j) {
+        t.c[j] = c1;
+        t.s[j] = s1;
+        if (j <= mirrors) {
+            t.c[turns - j] = -c1;
+            t.s[turns - j] = s1;
+        }
+        rotate_step(c1, s1, dcos, dsin);
+    }
+}
+
+// A short pass: the factors turn by at most a quarter of a circle, so only the first has a
+// sine of zero, and it alone leaves its values unturned.
+template <typename V>
+[[gnu::always_inline]] static inline void short_radix_2(double* __restrict a, double* __restrict b,
+                                                        int32_t kspnn, int32_t turns) {
+    const int32_t span = kspan, step = jc, stride = inc, last = nt;
+    bool fill;
+    AllTurns* const kept = factors_next<AllTurns>(1, fill);
+    AllTurns scratch;
+    AllTurns& t = kept ? *kept : scratch;
+    if (!kept || fill) all_turns(t, turns, cd, sd);
+    for (int32_t start = kk - 1; start < step; start += stride)
+        for (int32_t base = start; base < last; base += kspnn)
+            sweep_2<V, true>(a, b, base, span, step, t.c, t.s, turns);
 }
 
 // Factor 2. Within one start the groups lie kspnn apart, and factor j turns the element j
@@ -356,6 +404,11 @@ template <typename V>
     const int32_t half = turns / 2, mirrors = (turns - 1) / 2;
     const int32_t runs = std::max(1, (half + half_run - 1) / half_run);
     kspan = span;
+    if (turns <= short_turns) {
+        short_radix_2<V>(a, b, kspnn, turns);
+        if (turns < 2) flag = 1;
+        return;
+    }
     bool fill;
     HalfTurns* const kept = factors_next<HalfTurns>(runs, fill);
     HalfTurns scratch[2];
