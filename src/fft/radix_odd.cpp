@@ -12,26 +12,45 @@
 
 namespace fftscope {
 
+// A butterfly's values, lanes of neighbouring offsets or of groups d apart.
+template <typename V, bool apart>
+[[gnu::always_inline]] static inline V get(const double* p, int32_t d) {
+    if constexpr (apart)
+        return load_apart<V>(p, d);
+    else
+        return load<V>(p);
+}
+
+template <typename V, bool apart>
+[[gnu::always_inline]] static inline void put(double* p, int32_t d, const V& v) {
+    if constexpr (apart)
+        store_apart(p, d, v);
+    else
+        store(p, v);
+}
+
 // Factor 3 on the elements k0, k0 + span, k0 + 2 span.
 struct Radix3 {
     int32_t span;
     double sin120;
-    template <typename V>
-    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
-                                      int32_t k0) const {
+    template <typename V, bool apart>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
+                                      int32_t d) const {
         const int32_t k1 = k0 + span, k2 = k1 + span;
-        const V a0 = load<V>(a + k0), a1 = load<V>(a + k1), a2 = load<V>(a + k2);
-        const V b0 = load<V>(b + k0), b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+        const V a0 = get<V, apart>(a + k0, d), a1 = get<V, apart>(a + k1, d),
+                a2 = get<V, apart>(a + k2, d);
+        const V b0 = get<V, apart>(b + k0, d), b1 = get<V, apart>(b + k1, d),
+                b2 = get<V, apart>(b + k2, d);
         V aj = a1 + a2, bj = b1 + b2;
-        store(a + k0, a0 + aj);
-        store(b + k0, b0 + bj);
+        put<V, apart>(a + k0, d, a0 + aj);
+        put<V, apart>(b + k0, d, b0 + bj);
         const V ak = -0.5 * aj + a0, bk = -0.5 * bj + b0;
         aj = (a1 - a2) * sin120;
         bj = (b1 - b2) * sin120;
-        store(a + k1, ak - bj);
-        store(b + k1, bk + aj);
-        store(a + k2, ak + bj);
-        store(b + k2, bk - aj);
+        put<V, apart>(a + k1, d, ak - bj);
+        put<V, apart>(b + k1, d, bk + aj);
+        put<V, apart>(a + k2, d, ak + bj);
+        put<V, apart>(b + k2, d, bk - aj);
     }
 };
 
@@ -40,35 +59,37 @@ struct Radix3 {
 struct Radix5 {
     int32_t span;
     double c1, s1, c2, s2;
-    template <typename V>
-    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
-                                      int32_t k0) const {
+    template <typename V, bool apart>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
+                                      int32_t d) const {
         const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span, k4 = k3 + span;
-        const V aa = load<V>(a + k0), bb = load<V>(b + k0);
-        const V a1 = load<V>(a + k1), a2 = load<V>(a + k2), a3 = load<V>(a + k3);
-        const V a4 = load<V>(a + k4);
-        const V b1 = load<V>(b + k1), b2 = load<V>(b + k2), b3 = load<V>(b + k3);
-        const V b4 = load<V>(b + k4);
+        const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
+        const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d),
+                a3 = get<V, apart>(a + k3, d);
+        const V a4 = get<V, apart>(a + k4, d);
+        const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d),
+                b3 = get<V, apart>(b + k3, d);
+        const V b4 = get<V, apart>(b + k4, d);
         const V akp = a1 + a4, akm = a1 - a4, bkp = b1 + b4, bkm = b1 - b4;
         const V ajp = a2 + a3, ajm = a2 - a3, bjp = b2 + b3, bjm = b2 - b3;
-        store(a + k0, aa + akp + ajp);
-        store(b + k0, bb + bkp + bjp);
+        put<V, apart>(a + k0, d, aa + akp + ajp);
+        put<V, apart>(b + k0, d, bb + bkp + bjp);
 
         V ak = akp * c1 + ajp * c2 + aa, bk = bkp * c1 + bjp * c2 + bb;
         V aj = akm * s1 + ajm * s2, bj = bkm * s1 + bjm * s2;
-        store(a + k1, ak - bj);
-        store(a + k4, ak + bj);
-        store(b + k1, bk + aj);
-        store(b + k4, bk - aj);
+        put<V, apart>(a + k1, d, ak - bj);
+        put<V, apart>(a + k4, d, ak + bj);
+        put<V, apart>(b + k1, d, bk + aj);
+        put<V, apart>(b + k4, d, bk - aj);
 
         ak = akp * c2 + ajp * c1 + aa;
         bk = bkp * c2 + bjp * c1 + bb;
         aj = akm * s2 - ajm * s1;
         bj = bkm * s2 - bjm * s1;
-        store(a + k2, ak - bj);
-        store(a + k3, ak + bj);
-        store(b + k2, bk + aj);
-        store(b + k3, bk - aj);
+        put<V, apart>(a + k2, d, ak - bj);
+        put<V, apart>(a + k3, d, ak + bj);
+        put<V, apart>(b + k2, d, bk + aj);
+        put<V, apart>(b + k3, d, bk - aj);
     }
 };
 
@@ -79,16 +100,16 @@ struct RadixOdd {
     int32_t span, f;
     const double* ck;
     const double* sk;
-    template <typename V>
-    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
-                                      int32_t k0) const {
+    template <typename V, bool apart>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
+                                      int32_t d) const {
         V sa[max_factor + 1], sb[max_factor + 1];
-        const V aa = load<V>(a + k0), bb = load<V>(b + k0);
+        const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
         V ak = aa, bk = bb;
         for (int32_t p = 1, j = 1; 2 * p < f; ++p) {
             const int32_t k1 = k0 + p * span, k2 = k0 + (f - p) * span;
-            const V a1 = load<V>(a + k1), a2 = load<V>(a + k2);
-            const V b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+            const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
+            const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
             ++j;
             sa[j] = a1 + a2;
             ak = sa[j] + ak;
@@ -98,8 +119,8 @@ struct RadixOdd {
             sa[j] = a1 - a2;
             sb[j] = b1 - b2;
         }
-        store(a + k0, ak);
-        store(b + k0, bk);
+        put<V, apart>(a + k0, d, ak);
+        put<V, apart>(b + k0, d, bk);
         for (int32_t j = 1; 2 * j < f; ++j) {
             int32_t jj = j;
             ak = aa;
@@ -114,30 +135,39 @@ struct RadixOdd {
                 if (jj > f) jj -= f;
             }
             const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
-            store(a + k1, ak - bj);
-            store(b + k1, bk + aj);
-            store(a + k2, ak + bj);
-            store(b + k2, bk - aj);
+            put<V, apart>(a + k1, d, ak - bj);
+            put<V, apart>(b + k1, d, bk + aj);
+            put<V, apart>(a + k2, d, ak + bj);
+            put<V, apart>(b + k2, d, bk - aj);
         }
     }
 };
 
 // Every butterfly of a pass: groups kspnn apart, in each the offsets 0 to span - 1 stride
-// apart, neighbours in vectors of V where the stride is 1.
+// apart. Neighbouring offsets go in vectors of V where the stride is 1 and a group has
+// enough of them; otherwise neighbouring groups do, their values gathered.
 template <typename V, typename Butterfly>
 [[gnu::always_inline]] static inline void
 every_butterfly(double* __restrict a, double* __restrict b, const Butterfly& butterfly,
                 int32_t kspnn) {
     constexpr int32_t lanes = sizeof(V) / sizeof(double);
     const int32_t span = butterfly.span, stride = inc, last = nt;
+    if (stride != 1 || span < lanes) {
+        const int32_t groups = last / kspnn;
+        for (int32_t o = 0; o < span; o += stride) {
+            int32_t g = 0;
+            for (; g + lanes <= groups; g += lanes)
+                butterfly.template apply<V, true>(a, b, o + g * kspnn, kspnn);
+            for (; g < groups; ++g) butterfly.template apply<double, false>(a, b, o + g * kspnn, 1);
+        }
+        return;
+    }
     for (int32_t base = 0; base < last; base += kspnn) {
         int32_t o = 0;
-        if (stride == 1) {
-            for (; o + lanes <= span; o += lanes) butterfly.template apply<V>(a, b, base + o);
-            if constexpr (lanes > 2)
-                for (; o + 2 <= span; o += 2) butterfly.template apply<pair2>(a, b, base + o);
-        }
-        for (; o < span; o += stride) butterfly.template apply<double>(a, b, base + o);
+        for (; o + lanes <= span; o += lanes) butterfly.template apply<V, false>(a, b, base + o, 1);
+        if constexpr (lanes > 2)
+            for (; o + 2 <= span; o += 2) butterfly.template apply<pair2, false>(a, b, base + o, 1);
+        for (; o < span; ++o) butterfly.template apply<double, false>(a, b, base + o, 1);
     }
 }
 
@@ -196,37 +226,51 @@ static void next_powers(double* t, int32_t f, int32_t count, double& c1, double&
     }
 }
 
-// (a, b)[k] turned by (c, s).
-template <typename V>
+// (a, b)[k] turned by (c, s); lanes of neighbouring elements, or d apart turned alike.
+template <typename V, bool apart = false, typename F = V>
 [[gnu::always_inline]] static inline void turn(double* __restrict a, double* __restrict b,
-                                               int32_t k, const V& c, const V& s) {
-    const V ak = load<V>(a + k), bk = load<V>(b + k);
-    store(a + k, c * ak - s * bk);
-    store(b + k, s * ak + c * bk);
+                                               int32_t k, const F& c, const F& s, int32_t d = 1) {
+    const V ak = get<V, apart>(a + k, d), bk = get<V, apart>(b + k, d);
+    put<V, apart>(a + k, d, c * ak - s * bk);
+    put<V, apart>(b + k, d, s * ak + c * bk);
 }
 
 // One run of count factors from element e0 on, step apart, in every group: value j of a
-// group turns by power j.
+// group turns by power j. Neighbouring factors go in vectors where they are neighbours and
+// enough; otherwise neighbouring groups do, their values gathered.
 template <typename V>
 [[gnu::always_inline]] static inline void rotate_run(double* __restrict a, double* __restrict b,
                                                      const double* t, int32_t e0, int32_t count,
                                                      int32_t f, int32_t kspnn) {
     constexpr int32_t lanes = sizeof(V) / sizeof(double);
     const int32_t span = kspan, step = jc, last = nt;
+    if (step != 1 || count < lanes) {
+        const int32_t groups = (last - e0 + kspnn - 1) / kspnn;
+        for (int32_t j = 1; j < f; ++j) {
+            const double* c = t + (2 * j - 2) * rotation_run;
+            const double* s = c + rotation_run;
+            for (int32_t r = 0; r < count; ++r) {
+                const int32_t k0 = e0 + j * span + r * step;
+                int32_t g = 0;
+                for (; g + lanes <= groups; g += lanes)
+                    turn<V, true>(a, b, k0 + g * kspnn, c[r], s[r], kspnn);
+                for (; g < groups; ++g) turn<double>(a, b, k0 + g * kspnn, c[r], s[r]);
+            }
+        }
+        return;
+    }
     for (int32_t base = e0; base < last; base += kspnn) {
         for (int32_t j = 1; j < f; ++j) {
             const double* c = t + (2 * j - 2) * rotation_run;
             const double* s = c + rotation_run;
             const int32_t k0 = base + j * span;
             int32_t r = 0;
-            if (step == 1) {
-                for (; r + lanes <= count; r += lanes)
-                    turn<V>(a, b, k0 + r, load<V>(c + r), load<V>(s + r));
-                if constexpr (lanes > 2)
-                    for (; r + 2 <= count; r += 2)
-                        turn<pair2>(a, b, k0 + r, load<pair2>(c + r), load<pair2>(s + r));
-            }
-            for (; r < count; ++r) turn<double>(a, b, k0 + r * step, c[r], s[r]);
+            for (; r + lanes <= count; r += lanes)
+                turn<V>(a, b, k0 + r, load<V>(c + r), load<V>(s + r));
+            if constexpr (lanes > 2)
+                for (; r + 2 <= count; r += 2)
+                    turn<pair2>(a, b, k0 + r, load<pair2>(c + r), load<pair2>(s + r));
+            for (; r < count; ++r) turn<double>(a, b, k0 + r, c[r], s[r]);
         }
     }
 }
