@@ -1,5 +1,6 @@
 // The output permutation: the passes leave the values in digit-reversed order.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "fft/transform_state.h"
@@ -86,12 +87,12 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
     }
 }
 
-// Tiles of eight, as four of four: block (r, c) of one tile trades with block (c, r) of its
-// mirror, on the diagonal only the blocks on and above it.
-[[gnu::target("avx")]] static void transpose_tile_8(double* __restrict x, int32_t p0, int32_t q0,
-                                                    const int32_t* within) {
-    for (int32_t r = 0; r < 2; ++r)
-        for (int32_t c = p0 == q0 ? r : 0; c < 2; ++c)
+// Tiles of four or eight, as blocks of four: block (r, c) of one tile trades with block
+// (c, r) of its mirror, on the diagonal only the blocks on and above it.
+[[gnu::target("avx")]] static void transpose_tile(double* __restrict x, int32_t p0, int32_t q0,
+                                                  const int32_t* within, int32_t blocks) {
+    for (int32_t r = 0; r < blocks; ++r)
+        for (int32_t c = p0 == q0 ? r : 0; c < blocks; ++c)
             transpose_tile_4(x, p0 + within[4 * r] + 4 * c, q0 + within[4 * c] + 4 * r, within);
 }
 #endif
@@ -103,9 +104,11 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
 // while they are loaded, each pair of tiles once.
 static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
     const int32_t stride = inc;
+    // Tiles of eight where the roots allow, else of four, trade as vectors.
+    const bool eights = tile_side(vector_tile) == vector_tile;
     const bool vectors =
-        FFTSCOPE_AVX && wide_vectors && stride == 1 && tile_side(vector_tile) == vector_tile;
-    const int32_t side = vectors ? vector_tile : tile_side(tile_max);
+        FFTSCOPE_AVX && wide_vectors && stride == 1 && (eights || tile_side(tile_max) == tile_max);
+    const int32_t side = vectors && eights ? vector_tile : tile_side(tile_max);
     int32_t within[max_factor];
     for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
     for (int32_t mid = 0; mid < np[kt]; mid += stride * roots) {
@@ -115,8 +118,8 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
                 const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
 #if FFTSCOPE_AVX
                 if (vectors) {
-                    transpose_tile_8(a, p0, q0, within);
-                    transpose_tile_8(b, p0, q0, within);
+                    transpose_tile(a, p0, q0, within, side / 4);
+                    transpose_tile(b, p0, q0, within, side / 4);
                     continue;
                 }
 #endif
@@ -244,6 +247,16 @@ static void digit_table(int32_t& k3) {
     }
 }
 
+// count values stride apart, each array its own strides: whole blocks where both are 1.
+static void copy_values(double* to, int32_t to_stride, const double* from, int32_t from_stride,
+                        int32_t count) {
+    if (to_stride == 1 && from_stride == 1) {
+        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(double));
+        return;
+    }
+    for (int32_t v = 0; v < count; ++v) to[v * to_stride] = from[v * from_stride];
+}
+
 // Moves the blocks of jc positions along each cycle, at most maxf positions at a time
 // through at and bt.
 static void permute_square_free(double* a, double* b, int32_t k3) {
@@ -262,34 +275,19 @@ static void permute_square_free(double* a, double* b, int32_t k3) {
                 jj -= kspan;
                 int32_t k = np[j - 1];
                 kk = jc * k + ii + jj;
-                int32_t k1 = kk + kspan;
-                int32_t k2 = 0;
+                // The block after position kk: kspan positions, count values inc apart.
+                const int32_t count = kspan / inc, first = inc - 1;
+                copy_values(at, 1, a + kk + first, inc, count);
+                copy_values(bt, 1, b + kk + first, inc, count);
                 do {
-                    ++k2;
-                    at[k2 - 1] = a[k1 - 1];
-                    bt[k2 - 1] = b[k1 - 1];
-                    k1 -= inc;
-                } while (k1 != kk);
-                do {
-                    k1 = kk + kspan;
-                    k2 = k1 - jc * (k + np[k - 1]);
+                    const int32_t from = kk - jc * (k + np[k - 1]);
                     k = -np[k - 1];
-                    do {
-                        a[k1 - 1] = a[k2 - 1];
-                        b[k1 - 1] = b[k2 - 1];
-                        k1 -= inc;
-                        k2 -= inc;
-                    } while (k1 != kk);
-                    kk = k2;
+                    copy_values(a + kk + first, inc, a + from + first, inc, count);
+                    copy_values(b + kk + first, inc, b + from + first, inc, count);
+                    kk = from;
                 } while (k != j);
-                k1 = kk + kspan;
-                k2 = 0;
-                do {
-                    ++k2;
-                    a[k1 - 1] = at[k2 - 1];
-                    b[k1 - 1] = bt[k2 - 1];
-                    k1 -= inc;
-                } while (k1 != kk);
+                copy_values(a + kk + first, inc, at, 1, count);
+                copy_values(b + kk + first, inc, bt, 1, count);
             } while (jj != 0);
         } while (j != 1);
     }
