@@ -14,14 +14,25 @@
 
 namespace fftscope {
 
+// Each centred sample goes into both arrays: the transform then sees every sample twice in
+// succession; two samples at a time go in vectors.
+static void centre(double* __restrict re, double* __restrict im, const uint8_t* __restrict s,
+                   int32_t n) {
+    int32_t j = 0;
+    for (; j + 2 <= n; j += 2) {
+        const pair2 v = pair2{static_cast<double>(s[j]), static_cast<double>(s[j + 1])} - 128.0;
+        store(re + j, v);
+        store(im + j, v);
+    }
+    for (; j < n; ++j) {
+        re[j] = static_cast<double>(s[j]) - 128.0;
+        im[j] = re[j];
+    }
+}
+
 void makeFFT() {
     const auto n = static_cast<int32_t>(dLen);
-    // Each centred sample goes into both arrays: the transform then sees every sample
-    // twice in succession.
-    for (int32_t j = 0; j < n; ++j) {
-        real[j] = static_cast<double>(aligned[j]) - 128.0;
-        imag[j] = real[j];
-    }
+    centre(real, imag, aligned, n);
     real[n] = 0.0;
     imag[n] = 0.0;
     sing(real, imag, n, n, n, -1);
