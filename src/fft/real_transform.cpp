@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "app/state.h"
 #include "audio/sb_lib.h"
@@ -15,12 +17,20 @@
 namespace fftscope {
 
 // Each centred sample goes into both arrays: the transform then sees every sample twice in
-// succession; two samples at a time go in vectors.
-static void centre(double* __restrict re, double* __restrict im, const uint8_t* __restrict s,
-                   int32_t n) {
+// succession. Vectors of V take neighbouring samples, converted exactly.
+using bytes2 = uint8_t __attribute__((vector_size(2)));
+using bytes4 = uint8_t __attribute__((vector_size(4)));
+
+template <typename V>
+[[gnu::always_inline]] static inline void centre_sweep(double* __restrict re, double* __restrict im,
+                                                       const uint8_t* __restrict s, int32_t n) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    using Bytes = std::conditional_t<lanes == 2, bytes2, bytes4>;
     int32_t j = 0;
-    for (; j + 2 <= n; j += 2) {
-        const pair2 v = pair2{static_cast<double>(s[j]), static_cast<double>(s[j + 1])} - 128.0;
+    for (; j + lanes <= n; j += lanes) {
+        Bytes bytes;
+        std::memcpy(&bytes, s + j, sizeof bytes);
+        const V v = __builtin_convertvector(bytes, V) - 128.0;
         store(re + j, v);
         store(im + j, v);
     }
@@ -28,6 +38,22 @@ static void centre(double* __restrict re, double* __restrict im, const uint8_t* 
         re[j] = static_cast<double>(s[j]) - 128.0;
         im[j] = re[j];
     }
+}
+
+#if FFTSCOPE_AVX
+[[gnu::target("avx")]] static void centre_avx(double* re, double* im, const uint8_t* s, int32_t n) {
+    centre_sweep<quad4>(re, im, s, n);
+}
+#endif
+
+static void centre(double* re, double* im, const uint8_t* s, int32_t n) {
+#if FFTSCOPE_AVX
+    if (wide_vectors) {
+        centre_avx(re, im, s, n);
+        return;
+    }
+#endif
+    centre_sweep<pair2>(re, im, s, n);
 }
 
 void makeFFT() {
