@@ -96,21 +96,19 @@ template <typename V, bool forward>
         q.b[j] = load<V>(b + k0 + j * span);
     }
     combine_4<V, forward>(q);
+    store(a + k0, q.a[0]);
+    store(b + k0, q.b[0]);
     const double* const c[3] = {t.c1, t.c2, t.c3};
     const double* const s[3] = {t.s1, t.s2, t.s3};
     const V s1 = load<V>(t.s1 + r);
+    // Each value is stored as soon as it is turned, which keeps fewer vectors live.
 #pragma GCC unroll 3
     for (int32_t j = 1; j < 4; ++j) {
         const V cj = load<V>(c[j - 1] + r), sj = load<V>(s[j - 1] + r);
         const V aj = q.a[j], bj = q.b[j];
         // Lane by lane for vectors: the turned values where the sine is not zero.
-        q.a[j] = s1 != 0.0 ? aj * cj - bj * sj : aj;
-        q.b[j] = s1 != 0.0 ? aj * sj + bj * cj : bj;
-    }
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < 4; ++j) {
-        store(a + k0 + j * span, q.a[j]);
-        store(b + k0 + j * span, q.b[j]);
+        store(a + k0 + j * span, s1 != 0.0 ? aj * cj - bj * sj : aj);
+        store(b + k0 + j * span, s1 != 0.0 ? aj * sj + bj * cj : bj);
     }
 }
 
