@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "app/state.h"
 #include "audio/sb_lib.h"
@@ -14,23 +13,19 @@
 #include "fft/fft_anal_internal.h"
 #include "fft/vectors.h"
 
+#if FFTSCOPE_AVX
+#include <immintrin.h>
+#endif
+
 namespace fftscope {
 
 // Each centred sample goes into both arrays: the transform then sees every sample twice in
-// succession. Vectors of V take neighbouring samples, converted exactly.
-using bytes2 = uint8_t __attribute__((vector_size(2)));
-using bytes4 = uint8_t __attribute__((vector_size(4)));
-
-template <typename V>
-[[gnu::always_inline]] static inline void centre_sweep(double* __restrict re, double* __restrict im,
-                                                       const uint8_t* __restrict s, int32_t n) {
-    constexpr int32_t lanes = sizeof(V) / sizeof(double);
-    using Bytes = std::conditional_t<lanes == 2, bytes2, bytes4>;
+// succession. Two at a time in vectors, converted exactly.
+static void centre_pairs(double* __restrict re, double* __restrict im, const uint8_t* __restrict s,
+                         int32_t n) {
     int32_t j = 0;
-    for (; j + lanes <= n; j += lanes) {
-        Bytes bytes;
-        std::memcpy(&bytes, s + j, sizeof bytes);
-        const V v = __builtin_convertvector(bytes, V) - 128.0;
+    for (; j + 2 <= n; j += 2) {
+        const pair2 v = pair2{static_cast<double>(s[j]), static_cast<double>(s[j + 1])} - 128.0;
         store(re + j, v);
         store(im + j, v);
     }
@@ -41,8 +36,19 @@ template <typename V>
 }
 
 #if FFTSCOPE_AVX
-[[gnu::target("avx")]] static void centre_avx(double* re, double* im, const uint8_t* s, int32_t n) {
-    centre_sweep<quad4>(re, im, s, n);
+// Four at a time: widened to 32 bits and converted whole.
+[[gnu::target("avx")]] static void centre_avx(double* __restrict re, double* __restrict im,
+                                              const uint8_t* __restrict s, int32_t n) {
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        int32_t four;
+        std::memcpy(&four, s + j, sizeof four);
+        const __m256d v = _mm256_sub_pd(
+            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four))), _mm256_set1_pd(128.0));
+        _mm256_storeu_pd(re + j, v);
+        _mm256_storeu_pd(im + j, v);
+    }
+    centre_pairs(re + j, im + j, s + j, n - j);
 }
 #endif
 
@@ -53,7 +59,7 @@ static void centre(double* re, double* im, const uint8_t* s, int32_t n) {
         return;
     }
 #endif
-    centre_sweep<pair2>(re, im, s, n);
+    centre_pairs(re, im, s, n);
 }
 
 void makeFFT() {
