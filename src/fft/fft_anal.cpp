@@ -3,7 +3,8 @@
 // arrays it turns positions into elements once, at its start.
 //
 // This file holds the driver, the factorisation and the transform state that the passes
-// (radix_2_4.cpp, radix_odd.cpp) and the permutation (permute.cpp) share.
+// (radix_2_4.cpp, radix_odd.cpp) and the permutation (permute.cpp) share; each length's
+// rotation factors are kept by factor_store.cpp.
 #include "fft/fft_anal.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The odd-factor passes, 3, 5 and any odd prime up to 23, and the rotation step that follows
-// each of them but the last. A pass's butterflies touch disjoint values, so they go group
-// by group, neighbouring offsets in vectors where the stride is 1: the same operations on
-// every value as one at a time, so the same bits.
+// each of them but the last. A pass's butterflies touch disjoint values, so they go in
+// vectors of neighbouring offsets, or of neighbouring groups where a group has too few: the
+// same operations on every value as one at a time, so the same bits.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
