@@ -44,7 +44,11 @@ void factors_begin(int32_t n, int32_t jc, bool forward) {
         cursor = found->begin;
         return;
     }
-    mode = entry_count < max_entries ? Mode::fill : Mode::none;
+    if (entry_count == max_entries) {
+        mode = Mode::none;
+        return;
+    }
+    mode = Mode::fill;
     cursor = pool_used;
     entries[entry_count] = {n, jc, forward, pool_used};
 }
