@@ -1,4 +1,6 @@
-// No transform allocates: the test binary's operator new counts while a transform runs.
+// No transform allocates, neither the first of a length, which works out its rotation
+// factors, nor the later ones, which read them back: the test binary's operator new counts
+// while a transform runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "audio/sb_lib.h"
+#include "fft/factor_store.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
 #include "state/state.h"
@@ -72,19 +75,22 @@ TEST(FftAlloc, TransformsAllocateNothing) {
 #if !FFT_ALLOC_COUNTED
     GTEST_SKIP() << "the address sanitizer keeps its own operator new";
 #endif
-    // The counter itself works.
+    // The counter itself works (a call, not a new-expression, which clang may leave out).
     counting = true;
-    delete new int(1);
+    operator delete(operator new(sizeof(int)));
     counting = false;
     ASSERT_EQ(allocations, 1);
     allocations = 0;
 
-    for (const int32_t n : {8192, 10080, 210 * 64, 7 * 11 * 7 * 4}) {
-        std::vector<double> a(n, 1.0), b(n, -2.0);
-        counting = true;
-        fftscope::sing(a.data(), b.data(), n, n, n, -1);
-        counting = false;
-        EXPECT_EQ(allocations, 0) << "sing at n = " << n;
+    fftscope::factors_forget();
+    for (const char* round : {"first", "again"}) {
+        for (const int32_t n : {8192, 10080, 210 * 64, 7 * 11 * 7 * 4, 1 << 20}) {
+            std::vector<double> a(n, 1.0), b(n, -2.0);
+            counting = true;
+            fftscope::sing(a.data(), b.data(), n, n, n, -1);
+            counting = false;
+            EXPECT_EQ(allocations, 0) << "sing at n = " << n << ", " << round;
+        }
     }
 
     std::vector<double> a(fftscope::spectrum_elements), b(fftscope::spectrum_elements);
@@ -98,6 +104,7 @@ TEST(FftAlloc, TransformsAllocateNothing) {
     fftscope::aligned = block.data();
     fftscope::dLen = 8192;
     counting = true;
+    fftscope::makeFFT();
     fftscope::makeFFT();
     counting = false;
     fftscope::real = saved_real;

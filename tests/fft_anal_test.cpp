@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "fft/factor_store.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
 
@@ -265,7 +266,10 @@ TEST(FftDirect, EveryAcceptedLengthUpTo2000) {
     RecordProperty("worst_eps_log2n", std::to_string(worst));
 }
 
+// From an empty store: the program's lengths are kept, the largest (100000 on) have no room
+// and work their factors out on the fly.
 TEST(FftFftw, ProgramAndLargeMixedLengths) {
+    fftscope::factors_forget();
     const int32_t lengths[] = {128,   256,    512,    1024,   2048,   4096,  8192,
                                10080, 100000, 215040, 190969, 531441, 99225, 8464,
                                12600, 44100,  24576,  196608, 1048576};

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "state/state.h"
+#include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
 #include "fft/real_transform.h"
@@ -120,17 +122,58 @@ TEST(FftBits, LongHalvingPassesAlongLines) {
 }
 
 TEST(FftBits, RealSeparationBothWays) {
-    BitHash h;
-    for (const int32_t n : {2, 3, 7, 128, 1000, 1024, 8192}) {
-        for (const int16_t isn : {int16_t{-1}, int16_t{1}}) {
-            std::vector<double> a = exact_values(n + 1, static_cast<uint32_t>(n));
-            std::vector<double> b = exact_values(n + 1, static_cast<uint32_t>(n + 1));
-            fftscope::realtr(a.data(), b.data(), n, isn);
-            h.add(a);
-            h.add(b);
+    const bool wide = fftscope::wide_vectors;
+    for (const bool use_wide : {wide, false}) {
+        SCOPED_TRACE(use_wide ? "four-wide" : "two-wide");
+        fftscope::wide_vectors = use_wide;
+        BitHash h;
+        for (const int32_t n : {2, 3, 7, 128, 1000, 1024, 8192}) {
+            for (const int16_t isn : {int16_t{-1}, int16_t{1}}) {
+                std::vector<double> a = exact_values(n + 1, static_cast<uint32_t>(n));
+                std::vector<double> b = exact_values(n + 1, static_cast<uint32_t>(n + 1));
+                fftscope::realtr(a.data(), b.data(), n, isn);
+                h.add(a);
+                h.add(b);
+            }
         }
+        EXPECT_EQ(h.value(), 0x9AE6926378BB9552ull) << std::hex << "hash 0x" << h.value();
     }
-    EXPECT_EQ(h.value(), 0x9AE6926378BB9552ull) << std::hex << "hash 0x" << h.value();
+    fftscope::wide_vectors = wide;
+}
+
+// The block spectrum at every block length, twice each (the second with the kept factors),
+// on both vector widths.
+TEST(FftBits, BlockSpectrumAtTheProgramLengths) {
+    const bool wide = fftscope::wide_vectors;
+    std::vector<double> re(fftscope::spectrum_elements), im(fftscope::spectrum_elements);
+    std::vector<uint8_t> block(8192);
+    double* const saved_real = fftscope::real;
+    double* const saved_imag = fftscope::imag;
+    uint8_t* const saved_aligned = fftscope::aligned;
+    const uint32_t saved_len = fftscope::dLen;
+    fftscope::real = re.data();
+    fftscope::imag = im.data();
+    fftscope::aligned = block.data();
+    for (const bool use_wide : {wide, false}) {
+        SCOPED_TRACE(use_wide ? "four-wide" : "two-wide");
+        fftscope::wide_vectors = use_wide;
+        BitHash h;
+        for (uint32_t n = 128; n <= 8192; n *= 2) {
+            std::mt19937 gen(n);
+            for (uint8_t& s : block) s = static_cast<uint8_t>(gen() >> 24);
+            fftscope::dLen = n;
+            fftscope::makeFFT();
+            fftscope::makeFFT();
+            h.add({re.begin(), re.begin() + n + 1});
+            h.add({im.begin(), im.begin() + n + 1});
+        }
+        EXPECT_EQ(h.value(), 0xA3777FB882E9B441ull) << std::hex << "hash 0x" << h.value();
+    }
+    fftscope::wide_vectors = wide;
+    fftscope::real = saved_real;
+    fftscope::imag = saved_imag;
+    fftscope::aligned = saved_aligned;
+    fftscope::dLen = saved_len;
 }
 
 } // namespace

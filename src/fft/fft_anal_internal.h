@@ -17,10 +17,10 @@ void fac_des(int32_t n);
 extern bool wide_vectors;
 
 // One step of a rotation recurrence: (c, s) turns by the angle whose increment is
-// (1 - cd, sd); the correction g pulls the pair back to unit length.
-inline void rotate_step(double& c, double& s, double cd, double sd) {
-    const double u = c - (cd * c + sd * s);
-    s = (sd * c - cd * s) + s;
+// (1 - dcos, dsin); the correction g pulls the pair back to unit length.
+inline void rotate_step(double& c, double& s, double dcos, double dsin) {
+    const double u = c - (dcos * c + dsin * s);
+    s = (dsin * c - dcos * s) + s;
     const double g = 0.5 / (u * u + s * s) + 0.5;
     s = g * s;
     c = g * u;

@@ -1,0 +1,306 @@
+// The output permutation: the passes leave the values in digit-reversed order.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "fft/transform_state.h"
+#include "fft/vectors.h"
+
+namespace fftscope {
+
+static void exchange(double* __restrict a, double* __restrict b, int32_t p, int32_t q) {
+    std::swap(a[p], a[q]);
+    std::swap(b[p], b[q]);
+}
+
+// The exchanges along one dimension go in tiles at most this many positions wide: few
+// enough lines that a tile's rows of a and b fit the ways of a cache set even where the
+// caller's two arrays share their sets (at the same offset in a page), at the cost of
+// using half lines.
+constexpr int32_t tile_max = 4;
+// Tiles that trade as vectors do one array at a time, so they can use whole lines.
+constexpr int32_t vector_tile = 8;
+static_assert(vector_tile <= max_factor, "a tile's side must fit its table of offsets");
+
+// Offset of the square digits of v (0 <= v < their product) in reverse: digit j, least
+// significant first in the radices nfac[0..kt-1], weighs np[j + 1].
+static int32_t reversed(int32_t v) {
+    int32_t offset = 0;
+    for (int32_t j = 0; j < kt; ++j) {
+        offset += v % nfac[j] * np[j + 1];
+        v /= nfac[j];
+    }
+    return offset;
+}
+
+// The side of a tile: the product of the leading roots and a divisor of the next one, at
+// most limit, but always the whole first root (so at most max_factor). Tiles start on
+// multiples of the side, so a digit sum within a tile never carries and the reversed offset
+// of a position is the tile's plus its own.
+static int32_t tile_side(int32_t limit) {
+    int32_t side = nfac[0];
+    for (int32_t j = 1; j < kt && side < limit; ++j) {
+        int32_t d = nfac[j];
+        while (side * d > limit || nfac[j] % d != 0) --d;
+        side *= d;
+        if (d < nfac[j]) break;
+    }
+    return side;
+}
+
+// The pairs of one tile, corners p0 and q0, the value at p0 + within[t] + l trading with the
+// one at q0 + t + within[l] (positions in units of stride). Along the tile's diagonals: a
+// row's values lie a power of two apart, at 8192 a multiple of 4 KiB, and a load at the
+// offset in its page of a store just made waits for that store; stepping row and column
+// keeps them apart. A tile on the diagonal (p0 = q0) trades only the pairs below its own
+// diagonal, which holds the fixed points.
+static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0, int32_t q0,
+                          int32_t side, const int32_t* within, int32_t stride) {
+    if (p0 == q0) {
+        for (int32_t t = 1; t < side; ++t)
+            for (int32_t l = 0; l < t; ++l)
+                exchange(a, b, p0 + within[t] + l * stride, p0 + t * stride + within[l]);
+        return;
+    }
+    for (int32_t d = 0; d < side; ++d)
+        for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0)
+            exchange(a, b, p0 + within[t] + l * stride, q0 + t * stride + within[l]);
+}
+
+#if FFTSCOPE_AVX
+// The same for tiles of four neighbouring values in one array: each row of a tile is one
+// vector, and the tile trades with its mirror by two transposes, one on the diagonal.
+[[gnu::always_inline]] static inline void transpose_tile_4(double* __restrict x, int32_t p0,
+                                                           int32_t q0, const int32_t* within) {
+    quad4 p[4], q[4];
+#pragma GCC unroll 4
+    for (int32_t t = 0; t < 4; ++t) {
+        p[t] = load<quad4>(x + p0 + within[t]);
+        q[t] = load<quad4>(x + q0 + within[t]);
+    }
+    transpose_4(p);
+    transpose_4(q);
+#pragma GCC unroll 4
+    for (int32_t t = 0; t < 4; ++t) {
+        store(x + p0 + within[t], q[t]);
+        store(x + q0 + within[t], p[t]);
+    }
+}
+
+// Tiles of four or eight, as blocks of four: block (r, c) of one tile trades with block
+// (c, r) of its mirror, on the diagonal only the blocks on and above it.
+[[gnu::target("avx")]] static void transpose_tile(double* __restrict x, int32_t p0, int32_t q0,
+                                                  const int32_t* within, int32_t blocks) {
+    for (int32_t r = 0; r < blocks; ++r)
+        for (int32_t c = p0 == q0 ? r : 0; c < blocks; ++c)
+            transpose_tile_4(x, p0 + within[4 * r] + 4 * c, q0 + within[4 * c] + 4 * r, within);
+}
+#endif
+
+// Along a single dimension, with l and h made of the square digits and Q their product, the
+// value at l + Q mid + (n / Q) h trades places with the one at r'(h) + Q mid + (n / Q) r(l),
+// r reversing the digits and r' its inverse. Writing h = r(u), the values at (l, u) and
+// (u, l) trade: a transpose, done tile by tile so that the lines of a tile are used whole
+// while they are loaded, each pair of tiles once.
+static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
+    const int32_t stride = inc;
+    // Tiles of eight where the roots allow, else of four, trade as vectors.
+    const bool eights = tile_side(vector_tile) == vector_tile;
+    const bool vectors =
+        FFTSCOPE_AVX && wide_vectors && stride == 1 && (eights || tile_side(tile_max) == tile_max);
+    const int32_t side = vectors && eights ? vector_tile : tile_side(tile_max);
+    int32_t within[max_factor];
+    for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
+    for (int32_t mid = 0; mid < np[kt]; mid += stride * roots) {
+        for (int32_t u0 = 0; u0 < roots; u0 += side) {
+            const int32_t high_u = mid + reversed(u0);
+            for (int32_t l0 = 0; l0 <= u0; l0 += side) {
+                const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
+#if FFTSCOPE_AVX
+                if (vectors) {
+                    transpose_tile(a, p0, q0, within, side / 4);
+                    transpose_tile(b, p0, q0, within, side / 4);
+                    continue;
+                }
+#endif
+                exchange_tile(a, b, p0, q0, side, within, stride);
+            }
+        }
+    }
+}
+
+// Along one dimension of a larger array: pos counts up, k2 is its digit-reversed partner, and
+// where pos < k2 whole runs of jc positions are exchanged.
+static void exchange_runs(double* a, double* b) {
+    const int32_t span = kspan, step = jc, stride = inc, top = ks, last = nt;
+    int32_t pos = step + 1;
+    int32_t k2 = span + 1;
+    int32_t j = 1;
+    bool exchanging = true;
+    for (;;) {
+        if (exchanging) {
+            for (;;) {
+                const int32_t end = pos + step;
+                do {
+                    exchange(a, b, pos - 1, k2 - 1);
+                    pos += stride;
+                    k2 += stride;
+                } while (pos < end);
+                pos = pos + top - step;
+                k2 = k2 + top - step;
+                if (pos < last) continue;
+                k2 = k2 - last + span;
+                pos = pos - last + step;
+                if (k2 >= top) break;
+            }
+        }
+        // Carry in the reversed counter: its highest digit comes first.
+        do {
+            k2 -= np[j - 1];
+            ++j;
+            k2 = np[j] + k2;
+        } while (k2 > np[j - 1]);
+        j = 1;
+        for (;;) {
+            if (pos < k2) {
+                exchanging = true;
+                break;
+            }
+            pos += step;
+            k2 += span;
+            if (k2 < top) continue;
+            if (pos >= top) return;
+            exchanging = false;
+            break;
+        }
+    }
+}
+
+// Digit reversal of the square factors, which the symmetric factor list makes a set of
+// exchanges. np[j] becomes the weight of the j-th root's digit in reverse, np[2 kt + 2 - j]
+// (np[2 kt + 1 - j] with no middle) its weight in natural order; k3 is the roots' product
+// times inc.
+static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32_t& k3) {
+    int32_t k = 2 * kt + 1;
+    if (m < k) --k;
+    np[k] = jc;
+    int32_t j = 1;
+    do {
+        np[j] = np[j - 1] / nfac[j - 1];
+        np[k - 1] = np[k] * nfac[j - 1];
+        ++j;
+        --k;
+    } while (j < k);
+    k3 = np[k];
+    kspan = np[1];
+    if (n == ntot) {
+        exchange_tiles(a, b, k3 / inc);
+    } else {
+        exchange_runs(a, b);
+    }
+    jc = k3;
+}
+
+// The square-free digits: np(j) becomes the position that value j moves to, kspnn positions
+// apart, and each cycle longer than one is followed from its lowest position.
+static void digit_table(int32_t& k3) {
+    int32_t j = m - kt;
+    nfac[j] = 1;
+    do {
+        nfac[j - 1] = nfac[j - 1] * nfac[j];
+        --j;
+    } while (j != kt);
+    ++kt;
+    nn = nfac[kt - 1] - 1;
+    if (nn > max_square_free) refuse("product of square free factors exceeds allowed limit\n", 2);
+    int32_t jj = 0;
+    for (j = 1; j <= nn; ++j) {
+        int32_t k2 = nfac[kt - 1];
+        int32_t k = kt + 1;
+        kk = nfac[k - 1];
+        jj = kk + jj;
+        while (jj >= k2) {
+            jj -= k2;
+            k2 = kk;
+            ++k;
+            kk = nfac[k - 1];
+            jj = kk + jj;
+        }
+        np[j - 1] = jj;
+    }
+    // Fixed points become -j; within a cycle each position but the first holds its
+    // successor negated.
+    for (j = 1;; ++j) {
+        kk = np[j - 1];
+        if (kk < 0) continue;
+        if (kk != j) {
+            do {
+                const int32_t k = kk;
+                kk = np[k - 1];
+                np[k - 1] = -kk;
+            } while (kk != j);
+            k3 = kk;
+            continue;
+        }
+        np[j - 1] = -j;
+        if (j == nn) break;
+    }
+}
+
+// count values stride apart, each array its own strides: whole blocks where both are 1.
+static void copy_values(double* to, int32_t to_stride, const double* from, int32_t from_stride,
+                        int32_t count) {
+    if (to_stride == 1 && from_stride == 1) {
+        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(double));
+        return;
+    }
+    for (int32_t v = 0; v < count; ++v) to[v * to_stride] = from[v * from_stride];
+}
+
+// Moves the blocks of jc positions along each cycle, at most maxf positions at a time
+// through at and bt.
+static void permute_square_free(double* a, double* b, int32_t k3) {
+    const int32_t kspnn = np[kt];
+    digit_table(k3);
+    const int32_t maxf = inc * max_factor;
+    for (nt -= kspnn; nt >= 0; nt -= kspnn) {
+        const int32_t ii = nt - inc + 1;
+        int32_t j = k3 + 1;
+        do {
+            do --j;
+            while (np[j - 1] < 0);
+            int32_t jj = jc;
+            do {
+                kspan = std::min(jj, maxf);
+                jj -= kspan;
+                int32_t k = np[j - 1];
+                kk = jc * k + ii + jj;
+                // The block after position kk: kspan positions, count values inc apart.
+                const int32_t count = kspan / inc, first = inc - 1;
+                copy_values(at, 1, a + kk + first, inc, count);
+                copy_values(bt, 1, b + kk + first, inc, count);
+                do {
+                    const int32_t from = kk - jc * (k + np[k - 1]);
+                    k = -np[k - 1];
+                    copy_values(a + kk + first, inc, a + from + first, inc, count);
+                    copy_values(b + kk + first, inc, b + from + first, inc, count);
+                    kk = from;
+                } while (k != j);
+                copy_values(a + kk + first, inc, at, 1, count);
+                copy_values(b + kk + first, inc, bt, 1, count);
+            } while (jj != 0);
+        } while (j != 1);
+    }
+}
+
+// The passes leave each value at the position whose mixed-radix digits are its natural
+// position's in reverse.
+void permute(int32_t ntot, int32_t n, double* a, double* b) {
+    np[0] = ks;
+    int32_t k3 = 0;
+    if (kt > 0) permute_squares(ntot, n, a, b, k3);
+    if (2 * kt + 1 >= m) return;
+    permute_square_free(a, b, k3);
+}
+
+} // namespace fftscope
