@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = fftscope;
 
-constexpr uint8_t black = 0, light_grey = 7, dark_grey = 8, light_green = 10, green = 2;
+constexpr uint8_t black = 0, light_grey = 7, light_green = 10, green = 2;
 
 class Buttons : public ::testing::Test {
   protected:

@@ -1,8 +1,10 @@
 // The engine's exact bits: a hash of its outputs over many lengths and layouts, taken once
 // from the straightforward version of the passes. Rewriting a loop for speed must leave
-// every operation and its order alone, so the hash must not move. It holds for IEEE
-// doubles with SSE2 arithmetic (x86-64) and glibc's sin and cos; elsewhere a different
-// value says only that the platform rounds differently.
+// every operation and its order alone, so the hash must not move. It depends on the
+// platform's arithmetic and maths library: it holds for IEEE doubles rounded at every
+// operation (the build turns fused multiply-adds off) with glibc's sin and cos, on x86-64
+// and on arm64 alike; elsewhere a different value says only that the platform rounds
+// differently, and the accuracy tests (fft_anal_test) are what hold everywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
