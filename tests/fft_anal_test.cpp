@@ -16,6 +16,7 @@
 #include "fft/factor_store.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
+#include "support/fft_lengths.h"
 
 namespace {
 
@@ -111,20 +112,6 @@ double error_in_eps_log2(double err, size_t n) {
 // n / 4 steps of one pass (about n / 200 DBL_EPSILON at a million points).
 double allowed_eps_log2(size_t n) {
     return 6.0 + n / 64.0 / std::log2(n);
-}
-
-// Whether sing accepts n: odd primes up to 23, and two or more square-free factors only
-// with a product up to 210.
-bool accepted(int32_t n) {
-    fftscope::fac_des(n);
-    const int32_t* first = fftscope::nfac;
-    const int32_t* last = fftscope::nfac + fftscope::m;
-    if (*std::max_element(first, last) > 23) return false;
-    const int32_t middle = fftscope::m - 2 * fftscope::kt;
-    if (middle < 2) return true;
-    int32_t product = 1;
-    for (int32_t j = fftscope::kt; j < fftscope::kt + middle; ++j) product *= fftscope::nfac[j];
-    return product <= 210;
 }
 
 std::vector<int32_t> factors_of(int32_t n) {
@@ -236,7 +223,7 @@ TEST(FftDirect, EveryAcceptedLengthUpTo2000) {
     double worst = 0, worst_fftw = 0;
     int32_t worst_n = 0, lengths = 0;
     for (int32_t n = 2; n <= 2000; ++n) {
-        if (!accepted(n)) continue;
+        if (!transform_accepts(n)) continue;
         ++lengths;
         const Signal x = random_signal(n, static_cast<uint32_t>(n));
         const long double scale = rms_output(x);
@@ -274,7 +261,7 @@ TEST(FftFftw, ProgramAndLargeMixedLengths) {
                                10080, 100000, 215040, 190969, 531441, 99225, 8464,
                                12600, 44100,  24576,  196608, 1048576};
     for (const int32_t n : lengths) {
-        ASSERT_TRUE(accepted(n)) << n;
+        ASSERT_TRUE(transform_accepts(n)) << n;
         const Signal x = random_signal(n, static_cast<uint32_t>(n));
         for (const int16_t isn : {int16_t{-1}, int16_t{1}}) {
             Signal y = x;

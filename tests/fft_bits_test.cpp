@@ -13,11 +13,12 @@
 #include <random>
 #include <vector>
 
-#include "state/state.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
 #include "fft/real_transform.h"
+#include "state/state.h"
+#include "support/fft_lengths.h"
 
 namespace {
 
@@ -47,17 +48,6 @@ std::vector<double> exact_values(size_t count, uint32_t seed) {
     return v;
 }
 
-bool accepted(int32_t n) {
-    fftscope::fac_des(n);
-    const int32_t* first = fftscope::nfac;
-    const int32_t* last = fftscope::nfac + fftscope::m;
-    if (*std::max_element(first, last) > 23) return false;
-    int32_t product = 1;
-    for (int32_t j = fftscope::kt; j < fftscope::m - fftscope::kt; ++j)
-        product *= fftscope::nfac[j];
-    return fftscope::m - 2 * fftscope::kt < 2 || product <= 210;
-}
-
 void hash_transform(BitHash& h, int32_t ntot, int32_t n, int32_t nspan, int16_t isn) {
     const auto count = static_cast<size_t>(ntot);
     const auto seed = static_cast<uint32_t>(ntot + n + nspan);
@@ -81,7 +71,7 @@ TEST(FftBits, VectorsOfEveryAcceptedLengthUpTo3000) {
         fftscope::wide_vectors = use_wide;
         BitHash h;
         for (int32_t n = 2; n <= 3000; ++n) {
-            if (!accepted(n)) continue;
+            if (!transform_accepts(n)) continue;
             for (const int16_t isn : {int16_t{-1}, int16_t{1}}) hash_transform(h, n, n, n, isn);
         }
         for (const int32_t n : {4096, 8192, 10080}) hash_transform(h, n, n, n, -1);
