@@ -296,6 +296,51 @@ TEST_F(PlotTest, StatisticsColourPeaksAndMarkBandMeans) {
 }
 
 // In line mode a peak's segments on either side stand out.
+// At 8192 points up to 11049 Hz some six bins share each column: every pixel of a column
+// shows the last bar that reaches it, as bars drawn one after another would leave it. The
+// peak bars are light green among dark grey ones; the next pass erases them all.
+TEST_F(PlotTest, BarsSharingAColumnShowTheLastOverEachPixel) {
+    fftscope::dLen = 8192;
+    fftscope::freqend = 11049;
+    fftscope::stats = 1;
+    for (int b = 0; b < 4; ++b) fftscope::peak[b] = 1000 + 7 * b;
+    for (int b = 0; b < 4; ++b) fftscope::mean[b] = 1e9; // the markers keep to the top row
+    for (int k = 1; k <= 4200; ++k) spectrum_re[k] = 182.0 * ((k * 37) % 200 + (k % 3) * 40);
+    fftscope::drawFFT();
+
+    const double hzbin = 22050.0 / 8192, hzpix = 11049.0 / 620;
+    uint8_t expected[screen_height][screen_width] = {};
+    for (int k = 0; k < 4105; ++k) {
+        const int x = static_cast<int>((k * hzbin) / hzpix + view_left);
+        const double a = k == 0 ? 0.0 : spectrum_re[k];
+        const int y = std::max(view_top, static_cast<int>((zero_y * 182.0 - a) / 182.0));
+        bool peak_bin = false;
+        for (double p : fftscope::peak) peak_bin = peak_bin || p == k;
+        for (int row = std::min(y, zero_y - 1); row <= std::max(y, zero_y - 1); ++row)
+            expected[row][x] = peak_bin ? light_green : dark_grey;
+    }
+    int compared = 0;
+    for (int y = view_top + 1; y < zero_y; ++y)
+        for (int x = view_left; x <= view_right; ++x)
+            if (expected[y][x] != 0) {
+                ASSERT_EQ(framebuffer[y][x], expected[y][x]) << "(" << x << ", " << y << ")";
+                ++compared;
+            }
+    EXPECT_GT(compared, 20000);
+
+    // Erased, the view is as a fresh pass over a clear view draws it.
+    spectrum_re.fill(0.0);
+    fftscope::drawFFT();
+    std::vector<uint8_t> after(&framebuffer[0][0], &framebuffer[0][0] + sizeof framebuffer);
+    fftscope::clear_view();
+    fftscope::refresh = 1;
+    fftscope::drawFFT();
+    for (int y = view_top; y <= zero_y; ++y)
+        for (int x = view_left; x <= view_right; ++x)
+            ASSERT_EQ(after[y * screen_width + x], framebuffer[y][x])
+                << "left from the last pass at (" << x << ", " << y << ")";
+}
+
 TEST_F(PlotTest, LineModeColoursBothSegmentsAtAPeak) {
     fftscope::stats = 1;
     fftscope::bars = 0;

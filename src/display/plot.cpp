@@ -9,6 +9,7 @@
 #include "display/graphics.h"
 #include "fft/real_transform.h"
 #include "platform/clock.h"
+#include "platform/framebuffer.h"
 #include "platform/keyboard.h"
 #include "pointer/msm.h"
 #include "state/state.h"
@@ -29,6 +30,9 @@ constexpr int rate_x = 460, rate_y = 405;
 double hzpix; // Hz per pixel
 double hzbin; // Hz per bin
 pointtype oldtrace[trace_points];
+// This call's trace, and with bars the colour of each, before they are drawn.
+pointtype trace[trace_points];
+uint8_t trace_colours[trace_points];
 band_marker oldbands[band_count];
 int32_t cursx = 320;
 uint32_t cursfreq = 0;
@@ -71,11 +75,76 @@ int16_t amplitude_y(double a) {
     return static_cast<int16_t>(y >= view_top ? y : view_top);
 }
 
-void draw_step(pointtype from, pointtype to) {
-    if (bars)
-        line(to.x, view_zero - 1, to.x, to.y);
-    else
-        line(from.x, from.y, to.x, to.y);
+// A bar is the line from the row above the zero line to its top; a bar of no height is the
+// line from there down to the zero line itself.
+struct column_rows {
+    int top, bottom;
+};
+column_rows bar_rows(pointtype p) {
+    const int base = view_zero - 1;
+    return {std::min<int>(p.y, base), std::max<int>(p.y, base)};
+}
+
+// Bars go straight into the framebuffer once every one of them is seen to lie on the
+// screen; the pixels are those of the lines.
+bool bars_on_screen(const pointtype* points, int32_t n) {
+    if (view_zero < 1 || view_zero >= screen_height) return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (points[i].x < 0 || points[i].x >= screen_width || points[i].y < 0 ||
+            points[i].y >= screen_height)
+            return false;
+    return true;
+}
+
+void fill_column(int x, column_rows rows, uint8_t colour) {
+    for (int y = rows.top; y <= rows.bottom; ++y) framebuffer[y][x] = colour;
+}
+
+// Neighbouring bins often share a column: each run of one column is erased as one union.
+void erase_bars(const pointtype* points, int32_t n) {
+    if (!bars_on_screen(points, n)) {
+        for (int32_t i = 0; i < n; ++i) line(points[i].x, view_zero - 1, points[i].x, points[i].y);
+        return;
+    }
+    for (int32_t i = 0; i < n;) {
+        column_rows rows = bar_rows(points[i]);
+        int32_t j = i + 1;
+        for (; j < n && points[j].x == points[i].x; ++j) {
+            const column_rows more = bar_rows(points[j]);
+            rows = {std::min(rows.top, more.top), std::max(rows.bottom, more.bottom)};
+        }
+        fill_column(points[i].x, rows, black);
+        i = j;
+    }
+    framebuffer_changed = true;
+}
+
+// In a column that several bins share, each pixel takes the colour of the last bar over it:
+// the bars are laid from the last back, each only where the later ones left room.
+void draw_bars(const pointtype* points, const uint8_t* colours, int32_t n) {
+    if (!bars_on_screen(points, n)) {
+        for (int32_t i = 0; i < n; ++i) {
+            setcolor(colours[i]);
+            line(points[i].x, view_zero - 1, points[i].x, points[i].y);
+        }
+        return;
+    }
+    for (int32_t end = n; end > 0;) {
+        const int16_t x = points[end - 1].x;
+        column_rows covered = bar_rows(points[end - 1]);
+        fill_column(x, covered, colours[end - 1] & 0x0F);
+        int32_t i = end - 1;
+        for (; i > 0 && points[i - 1].x == x; --i) {
+            const column_rows rows = bar_rows(points[i - 1]);
+            const uint8_t colour = colours[i - 1] & 0x0F;
+            if (rows.top < covered.top) fill_column(x, {rows.top, covered.top - 1}, colour);
+            if (rows.bottom > covered.bottom)
+                fill_column(x, {covered.bottom + 1, rows.bottom}, colour);
+            covered = {std::min(covered.top, rows.top), std::max(covered.bottom, rows.bottom)};
+        }
+        end = i;
+    }
+    framebuffer_changed = true;
 }
 
 // Uses this call's bars, zeroline and bin count, not those of the call that drew them.
@@ -84,7 +153,9 @@ void erase_previous() {
     if (refresh && !pause) return;
     for (const band_marker& m : oldbands) line(m.x1, m.y, m.x2, m.y);
     const int32_t n = bin_count();
-    for (int32_t d = 0; d < n; ++d) draw_step(oldtrace[d], oldtrace[d + 1]);
+    if (bars) return erase_bars(oldtrace + 1, n);
+    for (int32_t d = 0; d < n; ++d)
+        line(oldtrace[d].x, oldtrace[d].y, oldtrace[d + 1].x, oldtrace[d + 1].y);
 }
 
 // Inside the spectrum zone the pointer stays hidden, held 10 pixels below the zero line,
@@ -164,18 +235,24 @@ pointtype bin_point(double k) {
     return {static_cast<int16_t>(x), amplitude_y(a)};
 }
 
+// The trace's points from (wdstart, zeroline) on, then the bars or the line through them.
 void draw_trace() {
-    pointtype p = {static_cast<int16_t>(view_left), static_cast<int16_t>(view_zero)};
-    oldtrace[0] = p;
-    setcolor(light_green);
-    int32_t i = 1;
-    for (double k = binstart; k < binend; k += 1.0, ++i) {
-        const pointtype q = bin_point(k);
-        if (stats) setcolor(bin_colour(k));
-        draw_step(p, q);
-        p = q;
-        if (!pause) oldtrace[i] = q;
+    trace[0] = {static_cast<int16_t>(view_left), static_cast<int16_t>(view_zero)};
+    int32_t n = 0;
+    for (double k = binstart; k < binend; k += 1.0) {
+        trace[++n] = bin_point(k);
+        trace_colours[n] = static_cast<uint8_t>(stats ? bin_colour(k) : light_green);
     }
+    if (bars) {
+        draw_bars(trace + 1, trace_colours + 1, n);
+    } else {
+        for (int32_t i = 1; i <= n; ++i) {
+            setcolor(trace_colours[i]);
+            line(trace[i - 1].x, trace[i - 1].y, trace[i].x, trace[i].y);
+        }
+    }
+    oldtrace[0] = trace[0];
+    if (!pause) std::copy(trace + 1, trace + n + 1, oldtrace + 1);
 }
 
 int16_t marker_x(uint16_t hz) {
