@@ -1,6 +1,7 @@
 #include "host/headless/headless_host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,29 @@ TEST_F(HeadlessHost, ShotsShowTheScreenWhenTheyAreTaken) {
     EXPECT_FALSE(std::ifstream(at_close)) << "the last shot waits for the close";
     headless_host.close();
     EXPECT_TRUE(shot_shows(at_close, 4));
+}
+
+// No script larger than any real one is read into memory: it is refused at once.
+TEST_F(HeadlessHost, ScriptsBeyondAnyRealOneAreRefusedAtOnce) {
+    const std::string huge = temp_path("huge.txt");
+    std::FILE* f = std::fopen(huge.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("key a\n", f);
+    std::fclose(f);
+    ASSERT_EQ(truncate(huge.c_str(), 100ll << 20), 0); // 100 MB, sparse
+    const struct {
+        std::string path, says;
+    } cases[] = {
+        {"/dev/zero", ", line 1 is longer than 8192 characters"},
+        {huge, " is larger than the 64 MiB a script may be"},
+    };
+    for (const auto& c : cases) {
+        config.script = c.path;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(headless_host.open(config));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "fftscope: input script " + c.path + c.says + "\n");
+    }
 }
 
 TEST_F(HeadlessHost, OpenFailsNamingTheFileAndLine) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "host/headless/script.h"
 #include "host/png/png_shot.h"
 #include "platform/keyboard.h"
@@ -27,32 +29,64 @@ uint16_t buttons = 0;
 std::string shot_at_close;
 bool until_quit = false;
 
-bool read_file(const char* path, std::string& text) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    const int read_errno = errno;
-    std::fclose(f);
-    errno = read_errno;
-    return ok;
+// No real script comes near these: what does is refused at once, not read into memory.
+constexpr size_t longest_line = 8192;
+constexpr uint64_t largest_script = 64ull << 20;
+
+// why follows the path: ", line N: ..." or " is ...".
+bool refuse(const char* path, const std::string& why) {
+    std::fprintf(stderr, "fftscope: input script %s%s\n", path, why.c_str());
+    return false;
+}
+
+bool too_large(const char* path, std::FILE* f) {
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<uint64_t>(st.st_size) > largest_script &&
+           !refuse(path, " is larger than the 64 MiB a script may be");
+}
+
+// Line by line, each at most longest_line characters, the whole at most largest_script.
+bool read_lines(const char* path, std::FILE* f, script_builder& builder) {
+    std::string line;
+    uint64_t total = 0;
+    for (int number = 1;; ++number) {
+        line.clear();
+        int c = 0;
+        while ((c = std::getc(f)) != EOF && c != '\n') {
+            if (line.size() == longest_line)
+                return refuse(path, ", line " + std::to_string(number) + " is longer than " +
+                                        std::to_string(longest_line) + " characters");
+            line += static_cast<char>(c);
+        }
+        total += line.size() + 1;
+        if (total > largest_script)
+            return refuse(path, " is larger than the 64 MiB a script may be");
+        std::string error;
+        if (!builder.add_line(line, error)) return refuse(path, ", " + error);
+        if (c == EOF) return true;
+    }
 }
 
 bool load_script(const char* path) {
-    std::string text;
-    if (!read_file(path, text)) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
         std::fprintf(stderr, "fftscope: cannot read the input script %s: %s\n", path,
                      std::strerror(errno));
         return false;
     }
-    std::string error;
-    if (!parse_script(text, script, error)) {
-        std::fprintf(stderr, "fftscope: input script %s, %s\n", path, error.c_str());
+    script_builder builder;
+    const bool read = !too_large(path, f) && read_lines(path, f, builder);
+    const bool failed = std::ferror(f);
+    const int read_errno = errno;
+    std::fclose(f);
+    if (read && failed) {
+        std::fprintf(stderr, "fftscope: cannot read the input script %s: %s\n", path,
+                     std::strerror(read_errno));
         return false;
     }
-    return true;
+    if (read) script = builder.finish();
+    return read;
 }
 
 void reset_state() {

@@ -1,6 +1,7 @@
 #include "host/headless/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -12,11 +13,22 @@ namespace {
 constexpr uint64_t click_hold_ms = 50;
 constexpr std::string_view blanks = " \t\r\v\f";
 
+// Of a word from the script at most 32 characters are quoted, each unprintable one as '?'.
+constexpr size_t quoted_chars = 32;
+
+std::string excerpt(std::string_view word) {
+    std::string text;
+    for (const char c : word.substr(0, quoted_chars))
+        text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+    if (word.size() > quoted_chars) text += "...";
+    return text;
+}
+
 // before 'name' after, built by appending (GCC 12 at -O3 warns falsely about a string
 // added in front of another).
 std::string message(std::string_view before, std::string_view name, std::string_view after) {
     std::string text(before);
-    text.append("'").append(name).append("'").append(after);
+    text.append("'").append(excerpt(name)).append("'").append(after);
     return text;
 }
 
@@ -166,25 +178,30 @@ struct line_parser {
 
 } // namespace
 
+bool script_builder::add_line(std::string_view text, std::string& error) {
+    ++line_;
+    std::string_view content = text.substr(0, text.find('#'));
+    const std::string_view name = next_word(content);
+    if (name.empty()) return true;
+    line_parser p{content, now_us_, line_, script_.commands, error};
+    if (p.command(name)) return true;
+    error = "line " + std::to_string(line_) + ": " + error;
+    return false;
+}
+
+input_script script_builder::finish() {
+    script_.end_us = now_us_;
+    return std::move(script_);
+}
+
 bool parse_script(std::string_view text, input_script& script, std::string& error) {
     script = {};
-    uint64_t now_us = 0;
-    int line = 0;
+    script_builder builder;
     while (!text.empty()) {
-        ++line;
         const size_t eol = std::min(text.find('\n'), text.size());
-        std::string_view content = text.substr(0, eol);
+        if (!builder.add_line(text.substr(0, eol), error)) return false;
         text.remove_prefix(std::min(eol + 1, text.size()));
-        content = content.substr(0, content.find('#'));
-        const std::string_view name = next_word(content);
-        if (name.empty()) continue;
-        line_parser p{content, now_us, line, script.commands, error};
-        if (!p.command(name)) {
-            error = "line " + std::to_string(line) + ": " + error;
-            script = {};
-            return false;
-        }
     }
-    script.end_us = now_us;
+    script = builder.finish();
     return true;
 }

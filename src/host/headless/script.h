@@ -21,5 +21,19 @@ struct input_script {
     uint64_t end_us = 0; // the script ends here: the time after its last line
 };
 
-// Parses a whole script. On a bad line returns false with error set to "line N: why".
+// A script read a line at a time: each line after the one before, its commands timed from
+// the waits above it. A bad line returns false with error set to "line N: why", quoting at
+// most a short, printable excerpt of what the line says.
+class script_builder {
+  public:
+    bool add_line(std::string_view line, std::string& error);
+    input_script finish();
+
+  private:
+    input_script script_;
+    uint64_t now_us_ = 0;
+    int line_ = 0;
+};
+
+// Parses a whole script; on a bad line leaves it empty and returns false, as add_line does.
 bool parse_script(std::string_view text, input_script& script, std::string& error);
