@@ -1,12 +1,15 @@
 #include "audio/read_wav.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "display/colours.h"
+#include "display/graphics.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int columns = vpend - vpstart;
 constexpr int height = vpbot - vptop;
+constexpr int middle = height / 2 + vptop;
 
 constexpr uint16_t tag_pcm = 0x0001;
 constexpr uint16_t tag_extensible = 0xFFFE;
@@ -34,7 +38,17 @@ constexpr uint8_t pcm_subformat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10,
                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // Why a file is refused; the text completes "Cannot play NAME: ".
-enum Refusal { accepted, not_riff, no_format, no_data, not_pcm, bad_channels, bad_bits, bad_rate };
+enum Refusal {
+    accepted,
+    not_riff,
+    no_format,
+    no_data,
+    not_pcm,
+    bad_channels,
+    bad_bits,
+    bad_rate,
+    data_too_far
+};
 constexpr const char* refusal_text[] = {
     "",
     "not a RIFF WAVE file",
@@ -44,6 +58,7 @@ constexpr const char* refusal_text[] = {
     "not 1 or 2 channels",
     "not 8 or 16 bits per sample",
     "rate not 1 to 65535 Hz",
+    "its samples begin past the 2 GiB a file position can reach",
 };
 
 // What the header says, held apart until the whole header has passed.
@@ -104,7 +119,7 @@ Refusal walk_chunks(std::FILE* f, int64_t length, Header& h) {
             have_format = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!have_format) return no_format;
-            if (body_at > INT32_MAX) return no_data;
+            if (body_at > INT32_MAX) return data_too_far;
             h.data_at = static_cast<int32_t>(body_at);
             h.data_bytes = static_cast<uint32_t>(std::min<int64_t>(size, length - body_at));
             return accepted;
@@ -137,32 +152,100 @@ void refuse(Refusal why) {
     getch();
 }
 
-uint16_t magnitude(const uint8_t* sample) {
-    if (!bit16) return static_cast<uint16_t>(std::abs(sample[0] - 128));
-    return static_cast<uint16_t>(std::abs(static_cast<int16_t>(le16(sample))));
+// A load reads a block at a time, and a long one lets the screen show its progress and Esc
+// stop it once in so many bytes.
+constexpr size_t read_block_bytes = 1 << 20;
+constexpr uint64_t poll_every_bytes = 64ull << 20;
+constexpr uint8_t esc_scan = 0x01;
+uint8_t read_block[read_block_bytes];
+
+// The first sample i with i >= (j + 1) x pixlen: it opens column j + 1 and counts in none.
+// The last column takes every sample left.
+uint64_t opening_sample(int j) {
+    if (j + 1 >= columns) return UINT64_MAX;
+    return static_cast<uint64_t>(std::ceil((j + 1) * static_cast<double>(pixlen)));
 }
 
-// The peak of every column. A sample that opens a new column is counted in none; a huge
-// file's rounding of pixlen never carries the column past the last.
-int scan_peaks(std::FILE* f) {
-    const uint32_t sample_bytes = bit16 + 1u;
-    const uint32_t samples = numdata / sample_bytes;
-    std::fill(wmax, wmax + columns, 0);
-    int j = 0;
-    uint8_t chunk[4096];
-    uint32_t i = 0;
-    while (i < samples) {
-        const size_t want = std::min<size_t>(sizeof chunk, size_t{samples - i} * sample_bytes);
-        const size_t got = std::fread(chunk, 1, want, f) / sample_bytes;
-        if (got == 0) break;
-        for (size_t k = 0; k < got; ++k, ++i) {
-            if (j + 1 < columns && i >= (j + 1) * static_cast<double>(pixlen))
-                ++j;
-            else
-                wmax[j] = std::max(wmax[j], magnitude(chunk + k * sample_bytes));
+// The largest magnitude of n samples: an 8-bit one counts from 128, a 16-bit one is signed.
+uint16_t run_peak(const uint8_t* p, size_t n) {
+    int peak = 0;
+    if (!bit16) {
+        for (size_t k = 0; k < n; ++k) peak = std::max(peak, std::abs(p[k] - 128));
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            const auto v = static_cast<int16_t>(le16(p + 2 * k));
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
         }
     }
-    return j;
+    return static_cast<uint16_t>(peak);
+}
+
+struct peak_scan {
+    int j = 0;               // the column being filled
+    uint64_t i = 0;          // samples seen
+    uint64_t opens_next = 0; // the sample that opens the next column
+    int drawn = 0;           // columns shown while loading
+    uint16_t loudest = 0;
+};
+
+void scan_block(peak_scan& scan, const uint8_t* block, size_t samples) {
+    const uint32_t sample_bytes = bit16 + 1u;
+    for (size_t k = 0; k < samples;) {
+        if (scan.i >= scan.opens_next) {
+            ++scan.j;
+            scan.opens_next = opening_sample(scan.j);
+            ++scan.i;
+            ++k;
+            continue;
+        }
+        const size_t run =
+            static_cast<size_t>(std::min<uint64_t>(samples - k, scan.opens_next - scan.i));
+        wmax[scan.j] = std::max(wmax[scan.j], run_peak(block + k * sample_bytes, run));
+        scan.loudest = std::max(scan.loudest, wmax[scan.j]);
+        scan.i += run;
+        k += run;
+    }
+}
+
+// The columns filled so far, scaled by the loudest sample so far; the whole strip is drawn
+// again once the load is done.
+void show_progress(peak_scan& scan) {
+    msm_hide();
+    for (; scan.drawn < scan.j; ++scan.drawn) {
+        const int h = scan.loudest ? wmax[scan.drawn] * height / scan.loudest : 0;
+        draw_strip_column(scan.drawn, dark_grey, static_cast<uint16_t>(h));
+    }
+    msm_show();
+}
+
+// Esc stops a long load; the key stays for the program to take.
+bool esc_waiting() {
+    return (static_cast<uint16_t>(bioskey(1)) >> 8) == esc_scan;
+}
+
+// The peak of every column, or -1 when Esc stopped the load. A sample that opens a new
+// column is counted in none; a huge file's rounding of pixlen never carries the column past
+// the last.
+int scan_peaks(std::FILE* f) {
+    const uint32_t sample_bytes = bit16 + 1u;
+    const uint64_t samples = numdata / sample_bytes;
+    std::fill(wmax, wmax + columns, 0);
+    peak_scan scan;
+    scan.opens_next = opening_sample(0);
+    uint64_t since_poll = 0;
+    while (scan.i < samples) {
+        const size_t want = static_cast<size_t>(
+            std::min<uint64_t>(read_block_bytes / sample_bytes, samples - scan.i));
+        const size_t got = std::fread(read_block, sample_bytes, want, f);
+        if (got == 0) break;
+        scan_block(scan, read_block, got);
+        since_poll += got * sample_bytes;
+        if (since_poll < poll_every_bytes) continue;
+        since_poll = 0;
+        show_progress(scan);
+        if (esc_waiting()) return -1;
+    }
+    return scan.j;
 }
 
 void scale_peaks(int last) {
@@ -172,14 +255,29 @@ void scale_peaks(int last) {
         wmax[k] = static_cast<uint16_t>(static_cast<double>(wmax[k]) / peak * height);
 }
 
-void scan_envelope(std::FILE* f) {
+// False when Esc stopped it.
+bool scan_envelope(std::FILE* f) {
     pixlen = static_cast<float>(static_cast<double>(numdata) / columns / (bit16 + 1));
     std::fseek(f, Foffset, SEEK_SET);
-    scale_peaks(scan_peaks(f));
+    const int last = scan_peaks(f);
+    if (last < 0) return false;
+    scale_peaks(last);
     pixlen *= static_cast<float>(bit16 + 1);
+    return true;
 }
 
 } // namespace
+
+// An envelope of no height still marks the middle row, as the waveform always has.
+void draw_strip_column(int col, int background, uint16_t height_px) {
+    const int x = vpstart + col;
+    setcolor(background);
+    line(x, vpbot, x, vptop);
+    if (height_px == 0 && !wave) return;
+    const int h = height_px / 2;
+    setcolor(blue);
+    line(x, middle + h, x, middle - h);
+}
 
 const char* base_name(const char* path) {
     const char* base = path;
@@ -204,8 +302,9 @@ void read_wav() {
         return;
     }
     commit(h);
-    scan_envelope(f);
+    const bool scanned = scan_envelope(f);
     std::fclose(f);
+    if (!scanned) return;
     wave = 1;
     pause = 1;
     show_det();

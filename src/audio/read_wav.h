@@ -13,6 +13,9 @@ extern uint16_t wmax[300];
 
 void read_wav();
 void show_det();
+// One column of the waveform strip: its background, and over it, when the height is not 0,
+// the envelope reaching height / 2 either side of the middle row.
+void draw_strip_column(int col, int background, uint16_t height);
 // The part of a path behind its last slash or backslash.
 const char* base_name(const char* path);
 

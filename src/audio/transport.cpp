@@ -23,7 +23,6 @@ uint32_t endoff = 0;
 namespace {
 
 constexpr int columns = vpend - vpstart;
-constexpr int middle = (vpbot - vptop) / 2 + vptop;
 constexpr uint32_t block_capacity = 65000; // samples the sample buffer holds
 constexpr int time_x = vpstart - 65, time_y = 465;
 
@@ -45,13 +44,8 @@ int column_of(uint32_t position) {
 void draw_columns() {
     const int x1 = column_of(strtoff), x2 = column_of(endoff);
     for (int col = 0; col < columns; ++col) {
-        const int x = vpstart + col;
-        setcolor(rangedef && x1 <= col && col <= x2 ? magenta : dark_grey);
-        line(x, vpbot, x, vptop);
-        if (!wave) continue;
-        const int h = wmax[col] / 2;
-        setcolor(blue);
-        line(x, middle + h, x, middle - h);
+        const int background = rangedef && x1 <= col && col <= x2 ? magenta : dark_grey;
+        draw_strip_column(col, background, wave ? wmax[col] : 0);
     }
 }
 

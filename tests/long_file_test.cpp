@@ -1,0 +1,118 @@
+// Long files through the running program: the strip fills from left to right while the
+// file loads, Esc stops a load and quits, and a data chunk beyond a file position's reach is
+// refused for what it is. The files are sparse: long, yet quick to make.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/png/png_shot.h"
+#include "support/run_program.h"
+#include "support/wav_files.h"
+
+namespace {
+
+constexpr uint8_t blue = 1;
+constexpr int strip_left = 330, strip_middle = 460;
+
+void put_le(std::FILE* f, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
+}
+
+// The body of a PCM format chunk, its size in front.
+void put_format(std::FILE* f, uint16_t channels, uint32_t rate_hz, uint16_t bits) {
+    const uint32_t frame = channels * bits / 8u;
+    put_le(f, 16, 4);
+    put_le(f, 1, 2);
+    put_le(f, channels, 2);
+    put_le(f, rate_hz, 4);
+    put_le(f, rate_hz * frame, 4);
+    put_le(f, frame, 2);
+    put_le(f, bits, 2);
+}
+
+// A 16-bit mono WAV of data_bytes of silence with one loud sample in every column's share,
+// the rest holes in the file.
+void write_long_wav(const std::string& path, uint32_t data_bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("RIFF", 1, 4, f);
+    put_le(f, 36 + data_bytes, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put_format(f, 1, 44100, 16);
+    std::fwrite("data", 1, 4, f);
+    put_le(f, data_bytes, 4);
+    for (int col = 0; col < 300; ++col) {
+        std::fseek(f, 44 + static_cast<long>(data_bytes / 600 * 2) * col + 1000, SEEK_SET);
+        put_le(f, 30000, 2);
+    }
+    std::fclose(f);
+    ASSERT_EQ(truncate(path.c_str(), 44 + static_cast<off_t>(data_bytes)), 0);
+}
+
+bool envelope_in(const screen_image& shot, int col) {
+    return shot[strip_middle - 10][strip_left + col] == blue;
+}
+
+TEST(LongFile, TheStripFillsFromLeftToRightWhileItLoads) {
+    scratch_dir dir;
+    const std::string wav = dir.path("long.wav");
+    write_long_wav(wav, 512u << 20);
+    const std::string during = dir.path("during.png"), after = dir.path("after.png");
+    const program_run run =
+        run_fftscope(dir, "wait 40\nshot " + during + "\nwait 2000\nshot " + after + "\n", {wav},
+                     {{"FFTSCOPE_AUDIO", "null"}});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    static screen_image shot;
+    ASSERT_TRUE(png_shot_read(during.c_str(), shot));
+    EXPECT_TRUE(envelope_in(shot, 1)) << "the first columns are drawn";
+    EXPECT_FALSE(envelope_in(shot, 299)) << "the last are not yet";
+    ASSERT_TRUE(png_shot_read(after.c_str(), shot));
+    for (int col = 1; col < 300; ++col) ASSERT_TRUE(envelope_in(shot, col)) << col; // 0: the cursor
+    EXPECT_EQ(screen_text(after, 5, 468, 19), "long.wav 16bit Mono");
+}
+
+// The load stops where Esc finds it, and the program ends: its last screen shows no file.
+TEST(LongFile, EscDuringTheLoadQuits) {
+    scratch_dir dir;
+    const std::string wav = dir.path("long.wav");
+    write_long_wav(wav, 512u << 20);
+    const std::string later = dir.path("later.png"), last = dir.path("last.png");
+    const program_run run =
+        run_fftscope(dir, "wait 20\nkey esc\nwait 5000\nshot " + later + "\n", {wav},
+                     {{"FFTSCOPE_AUDIO", "null"}, {"FFTSCOPE_SHOT", last}});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(later)) << "still running after Esc";
+    EXPECT_EQ(screen_text(last, 5, 468, 19), std::string(19, ' ')) << "the load went on";
+}
+
+// The data chunk behind a 2.1 GB chunk of something else.
+TEST(LongFile, DataBeyondAFilePositionsReachIsRefusedForWhatItIs) {
+    scratch_dir dir;
+    const std::string wav = dir.path("far.wav");
+    const uint32_t skipped = 2150u << 20;
+    std::FILE* f = std::fopen(wav.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("RIFF", 1, 4, f);
+    put_le(f, 0xFFFFFFF0u, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put_format(f, 1, 8000, 8);
+    std::fwrite("junk", 1, 4, f);
+    put_le(f, skipped, 4);
+    std::fseek(f, static_cast<long>(skipped), SEEK_CUR);
+    std::fwrite("data", 1, 4, f);
+    put_le(f, 100, 4);
+    std::fwrite(std::vector<uint8_t>(100, 128).data(), 1, 100, f);
+    std::fclose(f);
+    const program_run run = run_fftscope(dir, "wait 100\n", {wav});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find("Cannot play " + wav +
+                              ": its samples begin past the 2 GiB a file position can reach"),
+              std::string::npos)
+        << run.output;
+}
+
+} // namespace
