@@ -22,6 +22,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/arena.h"
 #include "platform/keyboard.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
 #include "platform/machine_start.h"
@@ -54,33 +55,33 @@ struct WavFormat {
 // A WAV file of the given sample bytes, written as a test would need it.
 void write_wav(const std::string& path, const WavFormat& f, const Bytes& samples) {
     Bytes fmt;
-    append_le(fmt, f.extensible ? 0xFFFE : f.tag, 2);
-    append_le(fmt, f.channels, 2);
-    append_le(fmt, f.rate_hz, 4);
-    append_le(fmt, f.rate_hz * f.channels * f.bits / 8, 4);
-    append_le(fmt, f.channels * f.bits / 8, 2);
-    append_le(fmt, f.bits, 2);
+    append_le16(fmt, f.extensible ? 0xFFFE : f.tag);
+    append_le16(fmt, f.channels);
+    append_le32(fmt, f.rate_hz);
+    append_le32(fmt, f.rate_hz * f.channels * f.bits / 8);
+    append_le16(fmt, f.channels * f.bits / 8);
+    append_le16(fmt, f.bits);
     if (f.extensible) {
-        append_le(fmt, 22, 2);
-        append_le(fmt, f.bits, 2);
-        append_le(fmt, 0, 4);
-        append_le(fmt, f.tag, 2); // the sub-format GUID begins with the format tag
+        append_le16(fmt, 22);
+        append_le16(fmt, f.bits);
+        append_le32(fmt, 0);
+        append_le16(fmt, f.tag); // the sub-format GUID begins with the format tag
         for (int i = 0; i < 14; ++i) fmt.push_back(0);
     }
     Bytes b;
     append_tag(b, "RIFF");
-    append_le(b, 0, 4);
+    append_le32(b, 0);
     append_tag(b, "WAVE");
     if (f.list_first) {
         append_tag(b, "LIST");
-        append_le(b, 3, 4);
+        append_le32(b, 3);
         b.insert(b.end(), {'a', 'b', 'c', 0}); // odd size and its pad byte
     }
     append_tag(b, "fmt ");
-    append_le(b, uint32_t(fmt.size()), 4);
+    append_le32(b, uint32_t(fmt.size()));
     b.insert(b.end(), fmt.begin(), fmt.end());
     append_tag(b, "data");
-    append_le(b, uint32_t(samples.size()), 4);
+    append_le32(b, uint32_t(samples.size()));
     b.insert(b.end(), samples.begin(), samples.end());
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -98,10 +99,6 @@ Bytes file_bytes(const std::string& path) {
     return b;
 }
 
-uint32_t le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
-}
-
 // The 8-bit mono WAV the file backend writes: its rate and its samples, after checking
 // that the header describes the file as it is.
 struct WrittenWav {
@@ -114,13 +111,13 @@ WrittenWav read_written(const std::string& path) {
     EXPECT_GE(b.size(), 44u);
     if (b.size() < 44) return w;
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(le32(b, 4), b.size() - 8);
+    EXPECT_EQ(le32(&b[4]), b.size() - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(le32(b, 20), 0x00010001u) << "PCM, mono";
-    EXPECT_EQ(le32(b, 32), 0x00080001u) << "1 byte a frame, 8 bits";
+    EXPECT_EQ(le32(&b[20]), 0x00010001u) << "PCM, mono";
+    EXPECT_EQ(le32(&b[32]), 0x00080001u) << "1 byte a frame, 8 bits";
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    EXPECT_EQ(le32(b, 40), b.size() - 44);
-    w.rate_hz = le32(b, 24);
+    EXPECT_EQ(le32(&b[40]), b.size() - 44);
+    w.rate_hz = le32(&b[24]);
     w.samples.assign(b.begin() + 44, b.end());
     return w;
 }
@@ -196,7 +193,7 @@ struct ConversionCase {
 
 Bytes s16(std::initializer_list<int> v) {
     Bytes b;
-    for (int x : v) append_le(b, uint32_t(x), 2);
+    for (int x : v) append_le16(b, uint16_t(x));
     return b;
 }
 

@@ -4,25 +4,24 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 // Writes into the 44-byte header, advancing the cursor.
-void put(uint8_t*& at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+void put16(uint8_t*& at, uint16_t v) {
+    put_le16(at, v);
+    at += 2;
+}
+void put32(uint8_t*& at, uint32_t v) {
+    put_le32(at, v);
+    at += 4;
 }
 void put_tag(uint8_t*& at, const char* tag) {
     for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(tag[i]);
 }
 
-uint32_t get32(const std::vector<uint8_t>& in, size_t at) {
-    return in[at] | in[at + 1] << 8 | in[at + 2] << 16 | uint32_t{in[at + 3]} << 24;
-}
-
 } // namespace
-
-void append_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 void append_tag(std::vector<uint8_t>& b, const char* tag) {
     b.insert(b.end(), tag, tag + 4);
@@ -36,18 +35,18 @@ std::vector<uint8_t> wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_h
     std::vector<uint8_t> out(44 + data.size());
     uint8_t* at = out.data();
     put_tag(at, "RIFF");
-    put(at, 36 + n, 4);
+    put32(at, 36 + n);
     put_tag(at, "WAVE");
     put_tag(at, "fmt ");
-    put(at, 16, 4);
-    put(at, 1, 2); // PCM
-    put(at, channels, 2);
-    put(at, rate_hz, 4);
-    put(at, rate_hz * frame_bytes, 4);
-    put(at, frame_bytes, 2);
-    put(at, bits, 2);
+    put32(at, 16);
+    put16(at, 1); // PCM
+    put16(at, channels);
+    put32(at, rate_hz);
+    put32(at, rate_hz * frame_bytes);
+    put16(at, uint16_t(frame_bytes));
+    put16(at, bits);
     put_tag(at, "data");
-    put(at, n, 4);
+    put32(at, n);
     if (n > 0) std::memcpy(at, data.data(), n);
     return out;
 }
@@ -67,7 +66,7 @@ std::vector<uint8_t> wav_data(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> in{std::istreambuf_iterator<char>(file), {}};
     for (size_t at = 12; at + 8 <= in.size();) {
-        const uint32_t size = get32(in, at + 4);
+        const uint32_t size = le32(&in[at + 4]);
         if (std::memcmp(&in[at], "data", 4) == 0) {
             const size_t end = std::min(in.size(), at + 8 + size);
             return {in.begin() + static_cast<long>(at + 8), in.begin() + static_cast<long>(end)};

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-// Appends v in its bytes low byte first, as WAV files hold their numbers.
-void append_le(std::vector<uint8_t>& b, uint32_t v, int bytes);
 // Appends a four-character chunk tag.
 void append_tag(std::vector<uint8_t>& b, const char* tag);
 

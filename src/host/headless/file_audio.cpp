@@ -4,28 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/machine_config.h"
 
 namespace {
 
 constexpr uint32_t default_out_rate_hz = 22050; // until the first block says otherwise
 constexpr uint32_t wav_header_bytes = 44;
-
-uint32_t le16(const uint8_t* p) {
-    return uint32_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
 
 // The input: frames of the WAV, mixed to mono in -1..1 and resampled to the card's rate
 // by linear interpolation between frames a and b, pos of the way from a to b.
@@ -146,17 +131,17 @@ void open_input(const char* path) {
 void write_out_header() {
     uint8_t h[wav_header_bytes];
     std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + out_bytes);
+    put_le32(h + 4, 36 + out_bytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1); // PCM
-    put16(h + 22, 1); // mono
-    put32(h + 24, out_rate_hz);
-    put32(h + 28, out_rate_hz); // bytes per second
-    put16(h + 32, 1);           // bytes per frame
-    put16(h + 34, 8);
+    put_le32(h + 16, 16);
+    put_le16(h + 20, 1); // PCM
+    put_le16(h + 22, 1); // mono
+    put_le32(h + 24, out_rate_hz);
+    put_le32(h + 28, out_rate_hz); // bytes per second
+    put_le16(h + 32, 1);           // bytes per frame
+    put_le16(h + 34, 8);
     std::memcpy(h + 36, "data", 4);
-    put32(h + 40, out_bytes);
+    put_le32(h + 40, out_bytes);
     std::fseek(out, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, out);
     std::fseek(out, 0, SEEK_END);
