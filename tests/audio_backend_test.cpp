@@ -43,50 +43,8 @@ std::string temp_path(const char* name) {
     return process_scratch_path(name);
 }
 
-struct WavFormat {
-    uint16_t tag = 1;
-    uint16_t channels = 1;
-    uint32_t rate_hz = 22050;
-    uint16_t bits = 8;
-    bool extensible = false;
-    bool list_first = false;
-};
-
-// A WAV file of the given sample bytes, written as a test would need it.
-void write_wav(const std::string& path, const WavFormat& f, const Bytes& samples) {
-    Bytes fmt;
-    append_le16(fmt, f.extensible ? 0xFFFE : f.tag);
-    append_le16(fmt, f.channels);
-    append_le32(fmt, f.rate_hz);
-    append_le32(fmt, f.rate_hz * f.channels * f.bits / 8);
-    append_le16(fmt, f.channels * f.bits / 8);
-    append_le16(fmt, f.bits);
-    if (f.extensible) {
-        append_le16(fmt, 22);
-        append_le16(fmt, f.bits);
-        append_le32(fmt, 0);
-        append_le16(fmt, f.tag); // the sub-format GUID begins with the format tag
-        for (int i = 0; i < 14; ++i) fmt.push_back(0);
-    }
-    Bytes b;
-    append_tag(b, "RIFF");
-    append_le32(b, 0);
-    append_tag(b, "WAVE");
-    if (f.list_first) {
-        append_tag(b, "LIST");
-        append_le32(b, 3);
-        b.insert(b.end(), {'a', 'b', 'c', 0}); // odd size and its pad byte
-    }
-    append_tag(b, "fmt ");
-    append_le32(b, uint32_t(fmt.size()));
-    b.insert(b.end(), fmt.begin(), fmt.end());
-    append_tag(b, "data");
-    append_le32(b, uint32_t(samples.size()));
-    b.insert(b.end(), samples.begin(), samples.end());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(b.data(), 1, b.size(), file);
-    std::fclose(file);
+void write_input(const std::string& path, const Bytes& file) {
+    ASSERT_TRUE(write_file(path, file)) << path;
 }
 
 Bytes file_bytes(const std::string& path) {
@@ -159,7 +117,7 @@ class FileAudio : public testing::Test {
 
 TEST_F(FileAudio, RecordingsTakeTheNextSamplesOfTheInputWithoutLosingAny) {
     const Bytes input = pattern(5000);
-    write_wav(in, {}, input);
+    write_input(in, wav_bytes(1, 8, 22050, input));
     start(true, false);
     for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(record(1024), Bytes(input.begin() + k * 1024, input.begin() + (k + 1) * 1024))
@@ -173,7 +131,7 @@ TEST_F(FileAudio, RecordingsTakeTheNextSamplesOfTheInputWithoutLosingAny) {
 
 TEST_F(FileAudio, BlocksOfOtherLengthsFollowEachOther) {
     const Bytes input = pattern(3000);
-    write_wav(in, {}, input);
+    write_input(in, wav_bytes(1, 8, 22050, input));
     start(true, false);
     Bytes got;
     for (uint32_t len : {128u, 1000u, 1u, 512u}) {
@@ -185,58 +143,39 @@ TEST_F(FileAudio, BlocksOfOtherLengthsFollowEachOther) {
 
 struct ConversionCase {
     const char* name;
-    WavFormat format;
-    Bytes data;
+    Bytes file;
     uint16_t card_rate_hz;
     Bytes expected; // the first samples the card records
 };
 
-Bytes s16(std::initializer_list<int> v) {
-    Bytes b;
-    for (int x : v) append_le16(b, uint16_t(x));
-    return b;
-}
-
 TEST_F(FileAudio, InputIsConvertedToTheCardsFormatAndRate) {
     const ConversionCase cases[] = {
         {"16-bit, by its top byte rounded",
-         {1, 1, 22050, 16, false, false},
-         s16({0, 256, -256, 32767, -32768, 128, -128, 383}),
+         wav_bytes(1, 16, 22050, samples16({0, 256, -256, 32767, -32768, 128, -128, 383})),
          22050,
          {128, 129, 127, 255, 0, 129, 127, 129}},
         {"8-bit stereo mixed",
-         {1, 2, 22050, 8, false, false},
-         {100, 200, 50, 206, 128, 128},
+         wav_bytes(2, 8, 22050, {100, 200, 50, 206, 128, 128}),
          22050,
          {150, 128, 128}},
-        {"24-bit",
-         {1, 1, 22050, 24, false, false},
-         {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0},
-         22050,
-         {192, 64}},
-        {"32-bit",
-         {1, 1, 22050, 32, false, false},
-         {0, 0, 0, 0x40, 0, 0, 0, 0x80},
-         22050,
-         {192, 0}},
+        {"24-bit", wav_bytes(1, 24, 22050, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), 22050, {192, 64}},
+        {"32-bit", wav_bytes(1, 32, 22050, {0, 0, 0, 0x40, 0, 0, 0, 0x80}), 22050, {192, 0}},
         {"twice the card's rate",
-         {1, 1, 44100, 8, false, false},
-         {10, 20, 30, 40, 50, 60},
+         wav_bytes(1, 8, 44100, {10, 20, 30, 40, 50, 60}),
          22050,
          {10, 30, 50}},
         {"half the card's rate, interpolated",
-         {1, 1, 11025, 8, false, false},
-         {100, 200, 50},
+         wav_bytes(1, 8, 11025, {100, 200, 50}),
          22050,
          {100, 150, 200, 125, 50, 89, 128}},
-        {"extensible PCM after a LIST chunk",
-         {1, 1, 22050, 8, true, true},
-         {1, 2, 3},
+        {"extensible PCM after a LIST chunk of odd size",
+         riff({chunk("LIST", {'a', 'b', 'c'}), chunk("fmt ", extensible_body(1, 22050, 8, 1)),
+               chunk("data", {1, 2, 3})}),
          22050,
          {1, 2, 3, 128}},
     };
     for (const ConversionCase& c : cases) {
-        write_wav(in, c.format, c.data);
+        write_input(in, c.file);
         start(true, false);
         fftscope::nSamplesPerSec = c.card_rate_hz;
         const Bytes got = record(uint32_t(c.expected.size()));
@@ -270,10 +209,7 @@ TEST_F(FileAudio, AnInputItCannotReadIsSilenceWithOneLine) {
             << c.name;
         EXPECT_EQ(record(64), Bytes(64, 128)) << c.name;
     }
-    WavFormat floats;
-    floats.tag = 3;
-    floats.bits = 32;
-    write_wav(in, floats, Bytes(16, 0));
+    write_input(in, riff({chunk("fmt ", fmt_body(3, 1, 22050, 32)), chunk("data", Bytes(16, 0))}));
     testing::internal::CaptureStderr();
     start(true, false);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not integer PCM"), std::string::npos);
@@ -543,9 +479,7 @@ double loudness(const uint8_t* block, uint32_t n) {
 TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     const std::string tone = temp_path("steady.wav");
-    WavFormat f;
-    f.rate_hz = 44100;
-    write_wav(tone, f, sine_u8(44100 * 14, tone_test_hz, 44100));
+    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 14, tone_test_hz, 44100)));
     for (const auto& [rate, len] : {std::pair{44100u, 128u}, {22050u, 1024u}, {11025u, 8192u}})
         EXPECT_EXIT(record_continuously(tone, rate, len), testing::ExitedWithCode(0), "blocks")
             << rate << " Hz, " << len;
@@ -555,9 +489,7 @@ TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
 TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     const std::string tone = temp_path("tone.wav");
-    WavFormat f;
-    f.rate_hz = 44100;
-    write_wav(tone, f, sine_u8(44100 * 6, 1000, 44100));
+    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
     EXPECT_EXIT(record_tone(tone), testing::ExitedWithCode(0), "tone");
     std::remove(tone.c_str());
 }

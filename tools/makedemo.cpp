@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/audio/wav_file.h"
 #include "platform/little_endian.h"
 
 namespace {
@@ -22,10 +23,6 @@ constexpr part parts[] = {
     {1.5, 440, 440, 0},    {1.5, 1000, 1000, 2500}, {4.0, 100, 5000, 0},
     {1.5, 697, 697, 1209}, {1.5, 3000, 3000, 0},
 };
-
-void put_tag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
-}
 
 std::vector<int16_t> synthesise() {
     std::vector<int16_t> samples;
@@ -52,26 +49,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: makedemo OUT.wav\n");
         return 2;
     }
-    const std::vector<int16_t> samples = synthesise();
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> out;
-    put_tag(out, "RIFF");
-    append_le32(out, 36 + data_bytes);
-    put_tag(out, "WAVE");
-    put_tag(out, "fmt ");
-    append_le32(out, 16);
-    append_le16(out, 1); // PCM
-    append_le16(out, 1); // mono
-    append_le32(out, rate_hz);
-    append_le32(out, rate_hz * 2); // bytes per second
-    append_le16(out, 2);           // bytes per frame
-    append_le16(out, 16);          // bits
-    put_tag(out, "data");
-    append_le32(out, data_bytes);
-    for (int16_t s : samples) append_le16(out, static_cast<uint16_t>(s));
-
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+    std::vector<uint8_t> data;
+    for (int16_t s : synthesise()) append_le16(data, static_cast<uint16_t>(s));
+    WavWriter wav;
+    if (!wav.open(argv[1], WavFormat{1, 16, rate_hz}) || !wav.write(data.data(), data.size()) ||
+        !wav.close()) {
         std::perror(argv[1]);
         return 1;
     }
