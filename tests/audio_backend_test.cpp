@@ -86,6 +86,37 @@ Bytes pattern(size_t n) {
     return b;
 }
 
+// Between the bins of every block length and well below half of every rate.
+constexpr double tone_test_hz = 1000.3;
+
+Bytes sine_u8(size_t n, double hz, uint32_t rate_hz, size_t phase_from = 0) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(
+            128 + std::lround(100 * std::sin(2 * M_PI * hz * double(i + phase_from) / rate_hz)));
+    return b;
+}
+
+// Frequency from the rising zero crossings, between the first and the last.
+double tone_hz(const Bytes& b, uint32_t rate_hz) {
+    long first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < b.size(); ++i) {
+        if (b[i - 1] < 128 && b[i] >= 128) {
+            if (first < 0) first = long(i);
+            last = long(i);
+            ++count;
+        }
+    }
+    if (count < 2) return 0;
+    return double(count - 1) * rate_hz / double(last - first);
+}
+
+double loudness(const uint8_t* block, uint32_t n) {
+    double sum = 0;
+    for (uint32_t i = 0; i < n; ++i) sum += (block[i] - 128.0) * (block[i] - 128.0);
+    return std::sqrt(sum / n);
+}
+
 class FileAudio : public testing::Test {
   protected:
     saved_program_state saved;
@@ -144,42 +175,58 @@ TEST_F(FileAudio, BlocksOfOtherLengthsFollowEachOther) {
 struct ConversionCase {
     const char* name;
     Bytes file;
-    uint16_t card_rate_hz;
     Bytes expected; // the first samples the card records
 };
 
-TEST_F(FileAudio, InputIsConvertedToTheCardsFormatAndRate) {
+TEST_F(FileAudio, InputIsConvertedToTheCardsFormat) {
     const ConversionCase cases[] = {
         {"16-bit, by its top byte rounded",
          wav_bytes(1, 16, 22050, samples16({0, 256, -256, 32767, -32768, 128, -128, 383})),
-         22050,
          {128, 129, 127, 255, 0, 129, 127, 129}},
         {"8-bit stereo mixed",
          wav_bytes(2, 8, 22050, {100, 200, 50, 206, 128, 128}),
-         22050,
          {150, 128, 128}},
-        {"24-bit", wav_bytes(1, 24, 22050, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), 22050, {192, 64}},
-        {"32-bit", wav_bytes(1, 32, 22050, {0, 0, 0, 0x40, 0, 0, 0, 0x80}), 22050, {192, 0}},
-        {"twice the card's rate",
-         wav_bytes(1, 8, 44100, {10, 20, 30, 40, 50, 60}),
-         22050,
-         {10, 30, 50}},
-        {"half the card's rate, interpolated",
-         wav_bytes(1, 8, 11025, {100, 200, 50}),
-         22050,
-         {100, 150, 200, 125, 50, 89, 128}},
+        {"24-bit", wav_bytes(1, 24, 22050, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), {192, 64}},
+        {"32-bit", wav_bytes(1, 32, 22050, {0, 0, 0, 0x40, 0, 0, 0, 0x80}), {192, 0}},
         {"extensible PCM after a LIST chunk of odd size",
          riff({chunk("LIST", {'a', 'b', 'c'}), chunk("fmt ", extensible_body(1, 22050, 8, 1)),
                chunk("data", {1, 2, 3})}),
-         22050,
          {1, 2, 3, 128}},
     };
     for (const ConversionCase& c : cases) {
         write_input(in, c.file);
         start(true, false);
-        fftscope::nSamplesPerSec = c.card_rate_hz;
+        fftscope::nSamplesPerSec = 22050; // the file's rate
         const Bytes got = record(uint32_t(c.expected.size()));
         EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// A tone of a file at another rate keeps its pitch, its loudness and its length at the
+// card's rate, block after block.
+TEST_F(FileAudio, InputAtAnotherRateIsResampledToTheCardsRate) {
+    for (const uint32_t file_rate_hz : {11025u, 44100u, 48000u}) {
+        const size_t file_samples = file_rate_hz * 3 / 4;
+        write_input(
+            in, wav_bytes(1, 8, file_rate_hz, sine_u8(file_samples, tone_test_hz, file_rate_hz)));
+        start(true, false);
+        fftscope::nSamplesPerSec = 22050;
+        Bytes got;
+        for (int k = 0; k < 20; ++k) {
+            const Bytes b = record(1024);
+            got.insert(got.end(), b.begin(), b.end());
+        }
+        const double expected_len = double(file_samples) * 22050 / file_rate_hz;
+        size_t last_loud = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::abs(int(got[i]) - 128) > 50) last_loud = i;
+        const Bytes tone(got.begin(), got.begin() + long(last_loud));
+        // Its last loud sample comes within half a period of its end.
+        EXPECT_NEAR(double(last_loud), expected_len, 11) << file_rate_hz << " Hz: its length";
+        EXPECT_NEAR(tone_hz(tone, 22050), tone_test_hz, 0.5) << file_rate_hz << " Hz: its pitch";
+        EXPECT_NEAR(loudness(tone.data(), uint32_t(tone.size())), 100 / std::sqrt(2), 1)
+            << file_rate_hz << " Hz: its loudness";
+        EXPECT_EQ(Bytes(got.end() - 1000, got.end()), Bytes(1000, 128)) << "then silence";
     }
 }
 
@@ -299,31 +346,6 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Between the bins of every block length and well below half of every rate.
-constexpr double tone_test_hz = 1000.3;
-
-Bytes sine_u8(size_t n, double hz, uint32_t rate_hz, size_t phase_from = 0) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(
-            128 + std::lround(100 * std::sin(2 * M_PI * hz * double(i + phase_from) / rate_hz)));
-    return b;
-}
-
-// Frequency from the rising zero crossings, between the first and the last.
-double tone_hz(const Bytes& b, uint32_t rate_hz) {
-    long first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < b.size(); ++i) {
-        if (b[i - 1] < 128 && b[i] >= 128) {
-            if (first < 0) first = long(i);
-            last = long(i);
-            ++count;
-        }
-    }
-    if (count < 2) return 0;
-    return double(count - 1) * rate_hz / double(last - first);
-}
-
 // The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
 void start_real_machine() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -426,12 +448,6 @@ double phase_at(const uint8_t* block, uint32_t first, uint32_t count, double w, 
 
 double wrapped(double angle) {
     return std::remainder(angle, 2 * M_PI);
-}
-
-double loudness(const uint8_t* block, uint32_t n) {
-    double sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += (block[i] - 128.0) * (block[i] - 128.0);
-    return std::sqrt(sum / n);
 }
 
 // In a child process: the card records block after block for 10 s, polled as the main loop

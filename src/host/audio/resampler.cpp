@@ -42,6 +42,14 @@ bool Resampler::start(uint32_t from_hz, uint32_t to_hz, Use use) {
     return soxr_ != nullptr;
 }
 
+void Resampler::stop() {
+    soxr_delete(soxr_);
+    soxr_ = nullptr;
+    started_ = failed_ = false;
+    from_hz_ = to_hz_ = 0;
+    in_at_ = in_end_ = 0;
+}
+
 bool Resampler::holds() const {
     return soxr_ && soxr_delay(soxr_) > 0;
 }

@@ -25,6 +25,8 @@ class Resampler {
     // and not yet used is kept. False after printing libsoxr's reason: the stream then
     // yields nothing.
     bool start(uint32_t from_hz, uint32_t to_hz, Use use);
+    // No stream, and nothing kept of the last one.
+    void stop();
     bool runs(uint32_t from_hz, uint32_t to_hz) const {
         return started_ && from_hz_ == from_hz && to_hz_ == to_hz;
     }

@@ -1,12 +1,15 @@
 #include "host/headless/file_audio.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/audio/card_samples.h"
+#include "host/audio/resampler.h"
 #include "host/audio/wav_file.h"
 #include "platform/machine_config.h"
 
@@ -14,66 +17,60 @@ namespace {
 
 constexpr uint32_t default_out_rate_hz = 22050; // until the first block says otherwise
 
-// The input: frames of the WAV, mixed to mono in -1..1 and resampled to the card's rate
-// by linear interpolation between frames a and b, pos of the way from a to b.
-struct Interpolation {
-    double a = 0, b = 0, pos = 0, step = 1;
-};
+// The input: the file's frames mixed to mono, then silence, resampled to the card's rate.
+constexpr size_t input_bytes_a_take = 65536;
 WavReader in;
 std::string in_path;
-std::vector<uint8_t> in_frame;
-Interpolation lerp;
+uint32_t in_rate_hz = 0;
+std::vector<uint8_t> in_frames;
+Resampler to_card;
+double converted[4096];
 
 WavWriter out;
 std::string out_path;
 bool out_rate_known = false;
 bool out_rate_change_told = false;
 
-double read_frame() {
-    if (!in.is_open() || in.read(in_frame.data(), 1) != 1) {
-        if (in.error())
-            std::fprintf(stderr,
-                         "fftscope: FFTSCOPE_AUDIO_IN=%s cannot be read (%s); the input is "
-                         "silent from here\n",
-                         in_path.c_str(), std::strerror(in.error()));
-        in.close();
-        return 0;
-    }
-    const WavFormat& f = in.format();
+double mixed(const uint8_t* frame, const WavFormat& f) {
     const uint32_t sample_bytes = f.bits / 8u;
     double sum = 0;
     for (uint32_t c = 0; c < f.channels; ++c)
-        sum += wav_sample_value(&in_frame[c * sample_bytes], f.bits);
+        sum += wav_sample_value(frame + c * sample_bytes, f.bits);
     return sum / f.channels;
 }
 
-uint8_t to_card(double x) {
-    const long v = std::lround(x * 128) + 128;
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+void end_input() {
+    if (in.error())
+        std::fprintf(stderr,
+                     "fftscope: FFTSCOPE_AUDIO_IN=%s cannot be read (%s); the input is "
+                     "silent from here\n",
+                     in_path.c_str(), std::strerror(in.error()));
+    in.close();
 }
 
-uint8_t next_sample() {
-    while (lerp.pos >= 1) {
-        lerp.a = lerp.b;
-        lerp.b = read_frame();
-        lerp.pos -= 1;
+size_t take_input(double* dst, size_t max) {
+    const uint32_t frame_bytes = in.format().frame_bytes();
+    const size_t want = std::min(max, in_frames.size() / frame_bytes);
+    const uint32_t frames = in.is_open() ? in.read(in_frames.data(), uint32_t(want)) : 0;
+    if (frames == 0) {
+        if (in.is_open()) end_input();
+        std::fill_n(dst, max, 0.0);
+        return max;
     }
-    const double x = lerp.a + (lerp.b - lerp.a) * lerp.pos;
-    lerp.pos += lerp.step;
-    return to_card(x);
+    for (uint32_t i = 0; i < frames; ++i) dst[i] = mixed(&in_frames[i * frame_bytes], in.format());
+    return frames;
 }
 
 void open_input(const std::string& path) {
-    lerp = Interpolation{};
     if (const char* fault = in.open(path.c_str())) {
         std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_IN=%s %s; the input is silent\n",
                      path.c_str(), fault);
         return;
     }
     in_path = path;
-    in_frame.resize(in.format().frame_bytes());
-    lerp.a = read_frame();
-    lerp.b = read_frame();
+    in_rate_hz = in.format().rate_hz;
+    const uint32_t frame_bytes = in.format().frame_bytes();
+    in_frames.resize(std::max<size_t>(1, input_bytes_a_take / frame_bytes) * frame_bytes);
 }
 
 void lose_output(const char* what) {
@@ -92,7 +89,7 @@ void open_output(const std::string& path) {
 void close_file() {
     in.close();
     in_path.clear();
-    lerp = Interpolation{};
+    to_card.stop();
     if (out.is_open() && !out.close()) lose_output("cannot be closed");
 }
 
@@ -108,13 +105,22 @@ bool not_live() {
 }
 
 void start_capture(uint32_t rate_hz, uint32_t) {
-    if (in.is_open()) lerp.step = double(in.format().rate_hz) / rate_hz;
+    if (!in_path.empty() && !to_card.runs(in_rate_hz, rate_hz))
+        to_card.start(in_rate_hz, rate_hz, Resampler::Use::analysis);
 }
 
+// The card fills in silence where this gives less.
 uint32_t capture(uint8_t* dst, uint32_t max) {
-    if (in_path.empty()) return 0; // the card fills in silence
-    for (uint32_t i = 0; i < max; ++i) dst[i] = next_sample();
-    return max;
+    if (in_path.empty()) return 0;
+    uint32_t done = 0;
+    while (done < max) {
+        const size_t n =
+            to_card.pull(converted, std::min<size_t>(max - done, std::size(converted)), take_input);
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i) dst[done + i] = card_sample(converted[i]);
+        done += uint32_t(n);
+    }
+    return done;
 }
 
 // The writer rewrites the header after every block: the file is a valid WAV at every moment.
