@@ -4,12 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/audio/card_samples.h"
-#include "host/audio/resampler.h"
 #include "host/audio/wav_file.h"
 #include "platform/machine_config.h"
 
@@ -24,7 +22,6 @@ std::string in_path;
 uint32_t in_rate_hz = 0;
 std::vector<uint8_t> in_frames;
 Resampler to_card;
-double converted[4096];
 
 WavWriter out;
 std::string out_path;
@@ -112,15 +109,7 @@ void start_capture(uint32_t rate_hz, uint32_t) {
 // The card fills in silence where this gives less.
 uint32_t capture(uint8_t* dst, uint32_t max) {
     if (in_path.empty()) return 0;
-    uint32_t done = 0;
-    while (done < max) {
-        const size_t n =
-            to_card.pull(converted, std::min<size_t>(max - done, std::size(converted)), take_input);
-        if (n == 0) break;
-        for (size_t i = 0; i < n; ++i) dst[done + i] = card_sample(converted[i]);
-        done += uint32_t(n);
-    }
-    return done;
+    return pull_card_samples(to_card, dst, max, take_input);
 }
 
 // The writer rewrites the header after every block: the file is a valid WAV at every moment.

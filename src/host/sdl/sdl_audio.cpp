@@ -6,10 +6,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "host/audio/card_samples.h"
+#include "host/audio/resampler.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -23,49 +27,67 @@ constexpr Uint16 device_buffer_frames = 2048; // 46 ms: few wake-ups
 // What the capture callback keeps until the card asks for it: two of the longest blocks
 // the card records, at its slowest standard rate, and a little more.
 constexpr uint32_t capture_keep_seconds = 17;
-constexpr uint32_t ring_bytes = device_rate_hz * device_frame_bytes * capture_keep_seconds;
+constexpr uint32_t ring_frames = device_rate_hz * capture_keep_seconds;
+
+constexpr Uint32 audio_subsystems = SDL_INIT_AUDIO | SDL_INIT_TIMER;
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
 // An open playback device runs its thread and plays silence even while paused, so one
 // that SDL lists is opened only when the card first plays.
 bool playback_deferred = false;
-bool playback_paused = false;           // opened late, until its first sound is queued
-SDL_AudioStream* from_device = nullptr; // the capture format to the card's samples
-uint32_t from_device_rate_hz = 0;
+bool playback_paused = false; // opened late, until its first sound is queued
 
-// The card's samples to the playback rate by linear interpolation, output lagging the
-// input by at most one sample. (A resampling stream holds back the end of the last block
-// until more input comes, and its flush loses samples.)
-struct Upsampler {
-    double phase = 0; // of the next output, from the previous input sample to the latest
-    double previous = 0;
-};
-Upsampler to_device;
+// The card's samples to the device's rate. The stream holds back the end of what it was
+// given until more comes; when a block ends the sound, SDL's timer thread hands that end
+// over before the device takes its last buffer. The lock keeps the two threads apart.
+Resampler to_device;
+std::mutex playback_lock;
+SDL_TimerID tail_timer = 0;
 int16_t played[8192];
 
-// Filled by the capture callback on SDL's thread, under the device lock.
-std::vector<uint8_t> ring;
-uint32_t ring_start = 0, ring_fill = 0;
+// The capture device's frames to the card's rate.
+Resampler from_device;
+uint32_t capture_rate_hz = 0;
+
+// The newest frames of the capture callback, filled on SDL's thread under the device lock.
+struct FrameRing {
+    std::vector<int16_t> frames;
+    uint32_t start = 0, fill = 0;
+
+    void put(int16_t frame) {
+        frames[(start + fill) % ring_frames] = frame;
+        if (fill < ring_frames)
+            ++fill;
+        else
+            start = (start + 1) % ring_frames;
+    }
+    int16_t take() {
+        const int16_t frame = frames[start];
+        drop(1);
+        return frame;
+    }
+    void drop(uint32_t n) {
+        start = (start + n) % ring_frames;
+        fill -= n;
+    }
+};
+FrameRing ring;
 // When the callback last ran, in performance-counter ticks, and how often it runs.
 std::atomic<uint64_t> last_capture_ticks{0};
 uint64_t capture_period_us = 0;
-
-uint8_t scratch[16384];
 
 void report(const char* what) {
     std::fprintf(stderr, "fftscope: %s: %s\n", what, SDL_GetError());
 }
 
-// Keeps the newest bytes when the card has not asked for a long time.
+// Keeps the newest frames when the card has not asked for a long time.
 void SDLCALL on_capture(void*, Uint8* stream, int len) {
     last_capture_ticks.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
-    for (int i = 0; i < len; ++i) {
-        ring[(ring_start + ring_fill) % ring_bytes] = stream[i];
-        if (ring_fill < ring_bytes)
-            ++ring_fill;
-        else
-            ring_start = (ring_start + 1) % ring_bytes;
+    for (int i = 0; i + 1 < len; i += int(device_frame_bytes)) {
+        int16_t frame;
+        std::memcpy(&frame, stream + i, sizeof frame);
+        ring.put(frame);
     }
 }
 
@@ -93,20 +115,26 @@ SDL_AudioDeviceID open_running(bool capture, std::string* why) {
     return dev;
 }
 
-void close_sdl() {
+void close_playback() {
+    const std::lock_guard<std::mutex> hold(playback_lock);
+    if (tail_timer) SDL_RemoveTimer(tail_timer);
+    tail_timer = 0;
     if (playback) SDL_CloseAudioDevice(playback);
-    if (recording) SDL_CloseAudioDevice(recording);
-    playback = recording = 0;
+    playback = 0;
     playback_deferred = playback_paused = false;
-    if (from_device) SDL_FreeAudioStream(from_device);
-    from_device = nullptr;
-    from_device_rate_hz = 0;
+    to_device.stop();
+}
+
+void close_sdl() {
+    close_playback();
+    if (recording) SDL_CloseAudioDevice(recording);
+    recording = 0;
+    from_device.stop();
+    capture_rate_hz = 0;
     last_capture_ticks = 0;
     capture_period_us = 0;
-    to_device = Upsampler{};
-    ring.clear();
-    ring.shrink_to_fit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ring = FrameRing{};
+    SDL_QuitSubSystem(audio_subsystems);
 }
 
 void tell_missing_output(const std::string& why) {
@@ -117,15 +145,14 @@ void tell_missing_output(const std::string& why) {
 }
 
 bool open_sdl(const machine_config&) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SDL_InitSubSystem(audio_subsystems) != 0) {
         std::fprintf(stderr,
                      "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "
                      "runs without one\n",
                      SDL_GetError());
         return false;
     }
-    ring.assign(ring_bytes, 0);
-    ring_start = ring_fill = 0;
+    ring.frames.assign(ring_frames, 0);
     std::string playback_why, recording_why;
     recording = open_running(true, &recording_why);
     // Without an input, or where SDL cannot list the outputs, only opening one tells
@@ -173,58 +200,32 @@ bool playback_live() {
     return playback_device() && clock_is_real();
 }
 
-// A stream converts at one rate: a new rate starts a new stream.
-bool capture_stream_for(uint32_t rate_hz) {
-    if (from_device && from_device_rate_hz == rate_hz) return true;
-    if (from_device) SDL_FreeAudioStream(from_device);
-    from_device = SDL_NewAudioStream(device_format, 1, device_rate_hz, AUDIO_U8, 1, int(rate_hz));
-    from_device_rate_hz = from_device ? rate_hz : 0;
-    if (!from_device) report("SDL_NewAudioStream");
-    return from_device != nullptr;
-}
-
-// Moves what the callback has kept into the conversion stream.
-void drain_ring() {
+// Hands the stream what the callback has kept, as values.
+size_t take_captured(double* dst, size_t max) {
     SDL_LockAudioDevice(recording);
-    while (ring_fill > 0) {
-        const uint32_t run =
-            ring_start + ring_fill <= ring_bytes ? ring_fill : ring_bytes - ring_start;
-        if (SDL_AudioStreamPut(from_device, &ring[ring_start], int(run)) != 0) {
-            report("SDL_AudioStreamPut");
-            break;
-        }
-        ring_start = (ring_start + run) % ring_bytes;
-        ring_fill -= run;
-    }
+    const uint32_t n = uint32_t(std::min<size_t>(max, ring.fill));
+    for (uint32_t i = 0; i < n; ++i) dst[i] = ring.take() / 32768.0;
     SDL_UnlockAudioDevice(recording);
-}
-
-void drop_captured(uint32_t n) {
-    while (n > 0) {
-        const int want = int(n < sizeof scratch ? n : sizeof scratch);
-        const int got = SDL_AudioStreamGet(from_device, scratch, want);
-        if (got <= 0) return;
-        n -= uint32_t(got);
-    }
+    return n;
 }
 
 void capture_start(uint32_t rate_hz, uint32_t block_len) {
-    if (!recording || !capture_stream_for(rate_hz)) return;
-    drain_ring();
+    if (!recording) return;
+    if (!from_device.runs(device_rate_hz, rate_hz))
+        from_device.start(device_rate_hz, rate_hz, Resampler::Use::analysis);
+    capture_rate_hz = rate_hz;
     // Only a program more than two blocks and a quarter of a second behind loses its oldest
     // samples. The device delivers a buffer at a time: that much more is no sign of it.
-    const uint32_t buffer = uint32_t(uint64_t(device_buffer_frames) * rate_hz / device_rate_hz);
-    const uint32_t keep = 2 * block_len + rate_hz / 4 + buffer;
-    const uint32_t waiting = uint32_t(SDL_AudioStreamAvailable(from_device));
-    if (waiting > keep) drop_captured(waiting - keep);
+    const uint64_t keep =
+        (2 * uint64_t(block_len) + rate_hz / 4) * device_rate_hz / rate_hz + device_buffer_frames;
+    SDL_LockAudioDevice(recording);
+    if (ring.fill > keep) ring.drop(uint32_t(ring.fill - keep));
+    SDL_UnlockAudioDevice(recording);
 }
 
 uint32_t capture(uint8_t* dst, uint32_t max) {
-    if (!recording || !from_device) return 0;
-    drain_ring();
-    const int got = SDL_AudioStreamGet(from_device, dst, int(max));
-    if (got < 0) report("SDL_AudioStreamGet");
-    return got > 0 ? uint32_t(got) : 0;
+    if (!recording || capture_rate_hz == 0) return 0;
+    return pull_card_samples(from_device, dst, max, take_captured);
 }
 
 bool queue(const int16_t* frames, uint32_t n) {
@@ -246,40 +247,33 @@ void lead_in(uint32_t n, uint32_t rate_hz) {
     queue(played, lead);
 }
 
-void queue_resampled(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    const double step = double(rate_hz) / device_rate_hz;
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double sample = (src[i] - 128) * 256.0;
-        for (; to_device.phase < 1; to_device.phase += step) {
-            const double x = to_device.previous + (sample - to_device.previous) * to_device.phase;
-            played[out++] = int16_t(std::lround(x));
-            if (out == std::size(played)) {
-                if (!queue(played, out)) return;
-                out = 0;
-            }
-        }
-        to_device.phase -= 1;
-        to_device.previous = sample;
+int16_t device_sample(double value) {
+    return int16_t(std::clamp(std::lround(value * 32768), -32768L, 32767L));
+}
+
+void queue_values(const double* values, size_t n) {
+    while (n > 0) {
+        const size_t run = std::min(n, std::size(played));
+        for (size_t i = 0; i < run; ++i) played[i] = device_sample(values[i]);
+        if (!queue(played, uint32_t(run))) return;
+        values += run;
+        n -= run;
     }
-    queue(played, out);
 }
 
-void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!playback_device()) return;
-    if (playback_paused) lead_in(n, rate_hz);
-    queue_resampled(src, n, rate_hz);
-    if (playback_paused) SDL_PauseAudioDevice(playback, 0);
-    playback_paused = false;
-}
-
-// The callback hands over a buffer at a time; the next is due a period after the last.
-uint64_t capture_due_us() {
-    const uint64_t last = last_capture_ticks.load(std::memory_order_relaxed);
-    if (!recording || last == 0) return 0;
-    const uint64_t since_us =
-        (SDL_GetPerformanceCounter() - last) * 1000000 / SDL_GetPerformanceFrequency();
-    return since_us < capture_period_us ? capture_period_us - since_us : 0;
+// A new rate starts a new stream, after the last one has handed over its end.
+void queue_card_samples(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
+    if (!to_device.runs(rate_hz, device_rate_hz)) {
+        to_device.finish(queue_values);
+        to_device.start(rate_hz, device_rate_hz, Resampler::Use::listening);
+    }
+    double values[1024];
+    for (uint32_t at = 0; at < n;) {
+        const uint32_t run = std::min(n - at, uint32_t(std::size(values)));
+        for (uint32_t i = 0; i < run; ++i) values[i] = card_value(src[at + i]);
+        to_device.push(values, run, queue_values);
+        at += run;
+    }
 }
 
 // The device takes a buffer at a time from the queue: what lies beyond the next buffer.
@@ -289,6 +283,45 @@ uint64_t play_queued_us() {
                                (device_rate_hz * device_frame_bytes);
     const uint64_t buffer_us = uint64_t(device_buffer_frames) * 1000000 / device_rate_hz;
     return queued_us > buffer_us ? queued_us - buffer_us : 0;
+}
+
+// On SDL's timer thread: with no more than the device's next buffer queued and no block
+// since, that buffer would be taken without the end that the stream holds back. The next
+// block starts a fresh stream right behind it.
+Uint32 SDLCALL release_tail(Uint32, void*) {
+    const std::lock_guard<std::mutex> hold(playback_lock);
+    const uint64_t beyond_us = play_queued_us();
+    if (playback && beyond_us > 0) return Uint32(beyond_us / 1000 + 1);
+    if (playback) to_device.finish(queue_values);
+    tail_timer = 0;
+    return 0;
+}
+
+void watch_tail() {
+    if (tail_timer || !to_device.holds()) return;
+    tail_timer = SDL_AddTimer(Uint32(play_queued_us() / 1000 + 1), release_tail, nullptr);
+    static bool told = false;
+    if (!tail_timer && !told) report("SDL_AddTimer");
+    told = told || !tail_timer;
+}
+
+void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
+    if (!playback_device()) return;
+    const std::lock_guard<std::mutex> hold(playback_lock);
+    if (playback_paused) lead_in(n, rate_hz);
+    queue_card_samples(src, n, rate_hz);
+    if (playback_paused) SDL_PauseAudioDevice(playback, 0);
+    playback_paused = false;
+    watch_tail();
+}
+
+// The callback hands over a buffer at a time; the next is due a period after the last.
+uint64_t capture_due_us() {
+    const uint64_t last = last_capture_ticks.load(std::memory_order_relaxed);
+    if (!recording || last == 0) return 0;
+    const uint64_t since_us =
+        (SDL_GetPerformanceCounter() - last) * 1000000 / SDL_GetPerformanceFrequency();
+    return since_us < capture_period_us ? capture_period_us - since_us : 0;
 }
 
 } // namespace
