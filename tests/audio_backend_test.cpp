@@ -427,7 +427,9 @@ void start_real_machine() {
     char why[160];
     std::snprintf(why, sizeof why, "tone %.0f samples of %.0f, longest quiet run %zu", length,
                   expected, longest_quiet);
-    finish(std::fabs(length - expected) < 0.02 * expected && longest_quiet < 6 &&
+    // The end of the last block is not held back: at most 2 ms of it are missing.
+    const bool whole = expected - length < 0.002 * 22050;
+    finish(std::fabs(length - expected) < 0.02 * expected && whole && longest_quiet < 6 &&
                std::fabs(tone_hz(b, 22050) - 1000) < 10,
            why);
 }
