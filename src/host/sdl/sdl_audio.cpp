@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,10 @@ constexpr int device_rate_hz = 44100;
 constexpr SDL_AudioFormat device_format = AUDIO_S16SYS;
 constexpr uint32_t device_frame_bytes = 2;
 constexpr Uint16 device_buffer_frames = 2048; // 46 ms: few wake-ups
-// What the capture callback keeps until the card asks for it: two of the longest blocks
-// the card records, at its slowest standard rate, and a little more.
-constexpr uint32_t capture_keep_seconds = 17;
-constexpr uint32_t ring_frames = device_rate_hz * capture_keep_seconds;
-
-constexpr Uint32 audio_subsystems = SDL_INIT_AUDIO | SDL_INIT_TIMER;
+// What each side keeps between the card and its callback: two of the longest blocks the
+// card records (or one it plays ahead), at its slowest standard rate, and a little more.
+constexpr uint32_t ring_seconds = 17;
+constexpr uint32_t ring_frames = device_rate_hz * ring_seconds;
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
@@ -38,19 +35,8 @@ SDL_AudioDeviceID recording = 0;
 bool playback_deferred = false;
 bool playback_paused = false; // opened late, until its first sound is queued
 
-// The card's samples to the device's rate. The stream holds back the end of what it was
-// given until more comes; when a block ends the sound, SDL's timer thread hands that end
-// over before the device takes its last buffer. The lock keeps the two threads apart.
-Resampler to_device;
-std::mutex playback_lock;
-SDL_TimerID tail_timer = 0;
-int16_t played[8192];
-
-// The capture device's frames to the card's rate.
-Resampler from_device;
-uint32_t capture_rate_hz = 0;
-
-// The newest frames of the capture callback, filled on SDL's thread under the device lock.
+// The newest frames of one side, shared with its callback on SDL's thread under the
+// device lock.
 struct FrameRing {
     std::vector<int16_t> frames;
     uint32_t start = 0, fill = 0;
@@ -72,14 +58,18 @@ struct FrameRing {
         fill -= n;
     }
 };
-FrameRing ring;
+
+// The card's samples at the device's rate, queued for the playback callback.
+Resampler to_device;
+FrameRing queued;
+
+// The capture callback's frames, and the stream from them to the card's rate.
+FrameRing captured;
+Resampler from_device;
+uint32_t capture_rate_hz = 0;
 // When the callback last ran, in performance-counter ticks, and how often it runs.
 std::atomic<uint64_t> last_capture_ticks{0};
 uint64_t capture_period_us = 0;
-
-void report(const char* what) {
-    std::fprintf(stderr, "fftscope: %s: %s\n", what, SDL_GetError());
-}
 
 // Keeps the newest frames when the card has not asked for a long time.
 void SDLCALL on_capture(void*, Uint8* stream, int len) {
@@ -87,8 +77,30 @@ void SDLCALL on_capture(void*, Uint8* stream, int len) {
     for (int i = 0; i + 1 < len; i += int(device_frame_bytes)) {
         int16_t frame;
         std::memcpy(&frame, stream + i, sizeof frame);
-        ring.put(frame);
+        captured.put(frame);
     }
+}
+
+int16_t device_sample(double value) {
+    return int16_t(std::clamp(std::lround(value * 32768), -32768L, 32767L));
+}
+
+void queue_values(const double* values, size_t n) {
+    for (size_t i = 0; i < n; ++i) queued.put(device_sample(values[i]));
+}
+
+// The stream holds back the end of what it was given until more comes. When the queue
+// cannot fill this buffer, no more has come in time: that end is owed now, and the next
+// block starts a fresh stream behind it. What is still missing is silence.
+void SDLCALL on_playback(void*, Uint8* stream, int len) {
+    const uint32_t want = uint32_t(len) / device_frame_bytes;
+    if (queued.fill < want && to_device.holds()) to_device.finish(queue_values);
+    const uint32_t n = std::min(want, queued.fill);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int16_t frame = queued.take();
+        std::memcpy(stream + i * device_frame_bytes, &frame, sizeof frame);
+    }
+    std::memset(stream + n * device_frame_bytes, 0, size_t(len) - n * device_frame_bytes);
 }
 
 // Opens the default device of one side, paused; on failure keeps SDL's reason in *why.
@@ -98,7 +110,7 @@ SDL_AudioDeviceID open_device(bool capture, std::string* why) {
     want.format = device_format;
     want.channels = 1;
     want.samples = device_buffer_frames;
-    if (capture) want.callback = on_capture;
+    want.callback = capture ? on_capture : on_playback;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, capture, &want, &have, 0);
     if (!dev) {
@@ -115,26 +127,19 @@ SDL_AudioDeviceID open_running(bool capture, std::string* why) {
     return dev;
 }
 
-void close_playback() {
-    const std::lock_guard<std::mutex> hold(playback_lock);
-    if (tail_timer) SDL_RemoveTimer(tail_timer);
-    tail_timer = 0;
+void close_sdl() {
     if (playback) SDL_CloseAudioDevice(playback);
-    playback = 0;
+    if (recording) SDL_CloseAudioDevice(recording);
+    playback = recording = 0;
     playback_deferred = playback_paused = false;
     to_device.stop();
-}
-
-void close_sdl() {
-    close_playback();
-    if (recording) SDL_CloseAudioDevice(recording);
-    recording = 0;
     from_device.stop();
     capture_rate_hz = 0;
     last_capture_ticks = 0;
     capture_period_us = 0;
-    ring = FrameRing{};
-    SDL_QuitSubSystem(audio_subsystems);
+    queued = FrameRing{};
+    captured = FrameRing{};
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void tell_missing_output(const std::string& why) {
@@ -145,14 +150,15 @@ void tell_missing_output(const std::string& why) {
 }
 
 bool open_sdl(const machine_config&) {
-    if (SDL_InitSubSystem(audio_subsystems) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr,
                      "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "
                      "runs without one\n",
                      SDL_GetError());
         return false;
     }
-    ring.frames.assign(ring_frames, 0);
+    queued.frames.assign(ring_frames, 0);
+    captured.frames.assign(ring_frames, 0);
     std::string playback_why, recording_why;
     recording = open_running(true, &recording_why);
     // Without an input, or where SDL cannot list the outputs, only opening one tells
@@ -203,8 +209,8 @@ bool playback_live() {
 // Hands the stream what the callback has kept, as values.
 size_t take_captured(double* dst, size_t max) {
     SDL_LockAudioDevice(recording);
-    const uint32_t n = uint32_t(std::min<size_t>(max, ring.fill));
-    for (uint32_t i = 0; i < n; ++i) dst[i] = ring.take() / 32768.0;
+    const uint32_t n = uint32_t(std::min<size_t>(max, captured.fill));
+    for (uint32_t i = 0; i < n; ++i) dst[i] = captured.take() / 32768.0;
     SDL_UnlockAudioDevice(recording);
     return n;
 }
@@ -219,7 +225,7 @@ void capture_start(uint32_t rate_hz, uint32_t block_len) {
     const uint64_t keep =
         (2 * uint64_t(block_len) + rate_hz / 4) * device_rate_hz / rate_hz + device_buffer_frames;
     SDL_LockAudioDevice(recording);
-    if (ring.fill > keep) ring.drop(uint32_t(ring.fill - keep));
+    if (captured.fill > keep) captured.drop(uint32_t(captured.fill - keep));
     SDL_UnlockAudioDevice(recording);
 }
 
@@ -228,37 +234,16 @@ uint32_t capture(uint8_t* dst, uint32_t max) {
     return pull_card_samples(from_device, dst, max, take_captured);
 }
 
-bool queue(const int16_t* frames, uint32_t n) {
-    if (SDL_QueueAudio(playback, frames, n * device_frame_bytes) == 0) return true;
-    report("SDL_QueueAudio");
-    return false;
-}
-
-// A device just started takes whole buffers as fast as the server wants them, filling with
-// silence what the queue lacks, and the server may mix the start of a new stream over
-// sound it has already rendered. So the first block comes after some silence, and ends on
-// a buffer's edge rather than leaving a gap before the next.
+// A device just started takes whole buffers as fast as the server wants them, and the
+// server may mix the start of a new stream over sound it has already rendered. So the
+// first block comes after some silence, and ends on a buffer's edge rather than leaving a
+// gap before the next.
 void lead_in(uint32_t n, uint32_t rate_hz) {
     constexpr uint32_t buffer = device_buffer_frames;
     const uint32_t frames = uint32_t(uint64_t(n) * device_rate_hz / rate_hz % buffer);
     uint32_t lead = (buffer - frames) % buffer;
     if (lead < buffer / 2) lead += buffer;
-    std::fill_n(played, lead, int16_t(0));
-    queue(played, lead);
-}
-
-int16_t device_sample(double value) {
-    return int16_t(std::clamp(std::lround(value * 32768), -32768L, 32767L));
-}
-
-void queue_values(const double* values, size_t n) {
-    while (n > 0) {
-        const size_t run = std::min(n, std::size(played));
-        for (size_t i = 0; i < run; ++i) played[i] = device_sample(values[i]);
-        if (!queue(played, uint32_t(run))) return;
-        values += run;
-        n -= run;
-    }
+    for (uint32_t i = 0; i < lead; ++i) queued.put(0);
 }
 
 // A new rate starts a new stream, after the last one has handed over its end.
@@ -276,43 +261,25 @@ void queue_card_samples(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     }
 }
 
+void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
+    if (!playback_device()) return;
+    SDL_LockAudioDevice(playback);
+    if (playback_paused) lead_in(n, rate_hz);
+    queue_card_samples(src, n, rate_hz);
+    SDL_UnlockAudioDevice(playback);
+    if (playback_paused) SDL_PauseAudioDevice(playback, 0);
+    playback_paused = false;
+}
+
 // The device takes a buffer at a time from the queue: what lies beyond the next buffer.
 uint64_t play_queued_us() {
     if (!playback) return 0;
-    const uint64_t queued_us = uint64_t(SDL_GetQueuedAudioSize(playback)) * 1000000 /
-                               (device_rate_hz * device_frame_bytes);
-    const uint64_t buffer_us = uint64_t(device_buffer_frames) * 1000000 / device_rate_hz;
-    return queued_us > buffer_us ? queued_us - buffer_us : 0;
-}
-
-// On SDL's timer thread: with no more than the device's next buffer queued and no block
-// since, that buffer would be taken without the end that the stream holds back. The next
-// block starts a fresh stream right behind it.
-Uint32 SDLCALL release_tail(Uint32, void*) {
-    const std::lock_guard<std::mutex> hold(playback_lock);
-    const uint64_t beyond_us = play_queued_us();
-    if (playback && beyond_us > 0) return Uint32(beyond_us / 1000 + 1);
-    if (playback) to_device.finish(queue_values);
-    tail_timer = 0;
-    return 0;
-}
-
-void watch_tail() {
-    if (tail_timer || !to_device.holds()) return;
-    tail_timer = SDL_AddTimer(Uint32(play_queued_us() / 1000 + 1), release_tail, nullptr);
-    static bool told = false;
-    if (!tail_timer && !told) report("SDL_AddTimer");
-    told = told || !tail_timer;
-}
-
-void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!playback_device()) return;
-    const std::lock_guard<std::mutex> hold(playback_lock);
-    if (playback_paused) lead_in(n, rate_hz);
-    queue_card_samples(src, n, rate_hz);
-    if (playback_paused) SDL_PauseAudioDevice(playback, 0);
-    playback_paused = false;
-    watch_tail();
+    SDL_LockAudioDevice(playback);
+    const uint64_t frames = queued.fill;
+    SDL_UnlockAudioDevice(playback);
+    return frames > device_buffer_frames
+               ? (frames - device_buffer_frames) * 1000000 / device_rate_hz
+               : 0;
 }
 
 // The callback hands over a buffer at a time; the next is due a period after the last.
