@@ -22,6 +22,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/arena.h"
 #include "platform/keyboard.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
 #include "platform/machine_start.h"
@@ -42,50 +43,8 @@ std::string temp_path(const char* name) {
     return process_scratch_path(name);
 }
 
-struct WavFormat {
-    uint16_t tag = 1;
-    uint16_t channels = 1;
-    uint32_t rate_hz = 22050;
-    uint16_t bits = 8;
-    bool extensible = false;
-    bool list_first = false;
-};
-
-// A WAV file of the given sample bytes, written as a test would need it.
-void write_wav(const std::string& path, const WavFormat& f, const Bytes& samples) {
-    Bytes fmt;
-    append_le(fmt, f.extensible ? 0xFFFE : f.tag, 2);
-    append_le(fmt, f.channels, 2);
-    append_le(fmt, f.rate_hz, 4);
-    append_le(fmt, f.rate_hz * f.channels * f.bits / 8, 4);
-    append_le(fmt, f.channels * f.bits / 8, 2);
-    append_le(fmt, f.bits, 2);
-    if (f.extensible) {
-        append_le(fmt, 22, 2);
-        append_le(fmt, f.bits, 2);
-        append_le(fmt, 0, 4);
-        append_le(fmt, f.tag, 2); // the sub-format GUID begins with the format tag
-        for (int i = 0; i < 14; ++i) fmt.push_back(0);
-    }
-    Bytes b;
-    append_tag(b, "RIFF");
-    append_le(b, 0, 4);
-    append_tag(b, "WAVE");
-    if (f.list_first) {
-        append_tag(b, "LIST");
-        append_le(b, 3, 4);
-        b.insert(b.end(), {'a', 'b', 'c', 0}); // odd size and its pad byte
-    }
-    append_tag(b, "fmt ");
-    append_le(b, uint32_t(fmt.size()), 4);
-    b.insert(b.end(), fmt.begin(), fmt.end());
-    append_tag(b, "data");
-    append_le(b, uint32_t(samples.size()), 4);
-    b.insert(b.end(), samples.begin(), samples.end());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(b.data(), 1, b.size(), file);
-    std::fclose(file);
+void write_input(const std::string& path, const Bytes& file) {
+    ASSERT_TRUE(write_file(path, file)) << path;
 }
 
 Bytes file_bytes(const std::string& path) {
@@ -96,10 +55,6 @@ Bytes file_bytes(const std::string& path) {
     while ((c = std::fgetc(f)) != EOF) b.push_back(uint8_t(c));
     std::fclose(f);
     return b;
-}
-
-uint32_t le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
 }
 
 // The 8-bit mono WAV the file backend writes: its rate and its samples, after checking
@@ -114,13 +69,13 @@ WrittenWav read_written(const std::string& path) {
     EXPECT_GE(b.size(), 44u);
     if (b.size() < 44) return w;
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(le32(b, 4), b.size() - 8);
+    EXPECT_EQ(le32(&b[4]), b.size() - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(le32(b, 20), 0x00010001u) << "PCM, mono";
-    EXPECT_EQ(le32(b, 32), 0x00080001u) << "1 byte a frame, 8 bits";
+    EXPECT_EQ(le32(&b[20]), 0x00010001u) << "PCM, mono";
+    EXPECT_EQ(le32(&b[32]), 0x00080001u) << "1 byte a frame, 8 bits";
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    EXPECT_EQ(le32(b, 40), b.size() - 44);
-    w.rate_hz = le32(b, 24);
+    EXPECT_EQ(le32(&b[40]), b.size() - 44);
+    w.rate_hz = le32(&b[24]);
     w.samples.assign(b.begin() + 44, b.end());
     return w;
 }
@@ -129,6 +84,37 @@ Bytes pattern(size_t n) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 37 + 11);
     return b;
+}
+
+// Between the bins of every block length and well below half of every rate.
+constexpr double tone_test_hz = 1000.3;
+
+Bytes sine_u8(size_t n, double hz, uint32_t rate_hz, size_t phase_from = 0) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(
+            128 + std::lround(100 * std::sin(2 * M_PI * hz * double(i + phase_from) / rate_hz)));
+    return b;
+}
+
+// Frequency from the rising zero crossings, between the first and the last.
+double tone_hz(const Bytes& b, uint32_t rate_hz) {
+    long first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < b.size(); ++i) {
+        if (b[i - 1] < 128 && b[i] >= 128) {
+            if (first < 0) first = long(i);
+            last = long(i);
+            ++count;
+        }
+    }
+    if (count < 2) return 0;
+    return double(count - 1) * rate_hz / double(last - first);
+}
+
+double loudness(const uint8_t* block, uint32_t n) {
+    double sum = 0;
+    for (uint32_t i = 0; i < n; ++i) sum += (block[i] - 128.0) * (block[i] - 128.0);
+    return std::sqrt(sum / n);
 }
 
 class FileAudio : public testing::Test {
@@ -162,7 +148,7 @@ class FileAudio : public testing::Test {
 
 TEST_F(FileAudio, RecordingsTakeTheNextSamplesOfTheInputWithoutLosingAny) {
     const Bytes input = pattern(5000);
-    write_wav(in, {}, input);
+    write_input(in, wav_bytes(1, 8, 22050, input));
     start(true, false);
     for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(record(1024), Bytes(input.begin() + k * 1024, input.begin() + (k + 1) * 1024))
@@ -176,7 +162,7 @@ TEST_F(FileAudio, RecordingsTakeTheNextSamplesOfTheInputWithoutLosingAny) {
 
 TEST_F(FileAudio, BlocksOfOtherLengthsFollowEachOther) {
     const Bytes input = pattern(3000);
-    write_wav(in, {}, input);
+    write_input(in, wav_bytes(1, 8, 22050, input));
     start(true, false);
     Bytes got;
     for (uint32_t len : {128u, 1000u, 1u, 512u}) {
@@ -188,62 +174,59 @@ TEST_F(FileAudio, BlocksOfOtherLengthsFollowEachOther) {
 
 struct ConversionCase {
     const char* name;
-    WavFormat format;
-    Bytes data;
-    uint16_t card_rate_hz;
+    Bytes file;
     Bytes expected; // the first samples the card records
 };
 
-Bytes s16(std::initializer_list<int> v) {
-    Bytes b;
-    for (int x : v) append_le(b, uint32_t(x), 2);
-    return b;
-}
-
-TEST_F(FileAudio, InputIsConvertedToTheCardsFormatAndRate) {
+TEST_F(FileAudio, InputIsConvertedToTheCardsFormat) {
     const ConversionCase cases[] = {
         {"16-bit, by its top byte rounded",
-         {1, 1, 22050, 16, false, false},
-         s16({0, 256, -256, 32767, -32768, 128, -128, 383}),
-         22050,
+         wav_bytes(1, 16, 22050, samples16({0, 256, -256, 32767, -32768, 128, -128, 383})),
          {128, 129, 127, 255, 0, 129, 127, 129}},
         {"8-bit stereo mixed",
-         {1, 2, 22050, 8, false, false},
-         {100, 200, 50, 206, 128, 128},
-         22050,
+         wav_bytes(2, 8, 22050, {100, 200, 50, 206, 128, 128}),
          {150, 128, 128}},
-        {"24-bit",
-         {1, 1, 22050, 24, false, false},
-         {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0},
-         22050,
-         {192, 64}},
-        {"32-bit",
-         {1, 1, 22050, 32, false, false},
-         {0, 0, 0, 0x40, 0, 0, 0, 0x80},
-         22050,
-         {192, 0}},
-        {"twice the card's rate",
-         {1, 1, 44100, 8, false, false},
-         {10, 20, 30, 40, 50, 60},
-         22050,
-         {10, 30, 50}},
-        {"half the card's rate, interpolated",
-         {1, 1, 11025, 8, false, false},
-         {100, 200, 50},
-         22050,
-         {100, 150, 200, 125, 50, 89, 128}},
-        {"extensible PCM after a LIST chunk",
-         {1, 1, 22050, 8, true, true},
-         {1, 2, 3},
-         22050,
+        {"24-bit", wav_bytes(1, 24, 22050, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), {192, 64}},
+        {"32-bit", wav_bytes(1, 32, 22050, {0, 0, 0, 0x40, 0, 0, 0, 0x80}), {192, 0}},
+        {"extensible PCM after a LIST chunk of odd size",
+         riff({chunk("LIST", {'a', 'b', 'c'}), chunk("fmt ", extensible_body(1, 22050, 8, 1)),
+               chunk("data", {1, 2, 3})}),
          {1, 2, 3, 128}},
     };
     for (const ConversionCase& c : cases) {
-        write_wav(in, c.format, c.data);
+        write_input(in, c.file);
         start(true, false);
-        fftscope::nSamplesPerSec = c.card_rate_hz;
+        fftscope::nSamplesPerSec = 22050; // the file's rate
         const Bytes got = record(uint32_t(c.expected.size()));
         EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// A tone of a file at another rate keeps its pitch, its loudness and its length at the
+// card's rate, block after block.
+TEST_F(FileAudio, InputAtAnotherRateIsResampledToTheCardsRate) {
+    for (const uint32_t file_rate_hz : {11025u, 44100u, 48000u}) {
+        const size_t file_samples = file_rate_hz * 3 / 4;
+        write_input(
+            in, wav_bytes(1, 8, file_rate_hz, sine_u8(file_samples, tone_test_hz, file_rate_hz)));
+        start(true, false);
+        fftscope::nSamplesPerSec = 22050;
+        Bytes got;
+        for (int k = 0; k < 20; ++k) {
+            const Bytes b = record(1024);
+            got.insert(got.end(), b.begin(), b.end());
+        }
+        const double expected_len = double(file_samples) * 22050 / file_rate_hz;
+        size_t last_loud = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::abs(int(got[i]) - 128) > 50) last_loud = i;
+        const Bytes tone(got.begin(), got.begin() + long(last_loud));
+        // Its last loud sample comes within half a period of its end.
+        EXPECT_NEAR(double(last_loud), expected_len, 11) << file_rate_hz << " Hz: its length";
+        EXPECT_NEAR(tone_hz(tone, 22050), tone_test_hz, 0.5) << file_rate_hz << " Hz: its pitch";
+        EXPECT_NEAR(loudness(tone.data(), uint32_t(tone.size())), 100 / std::sqrt(2), 1)
+            << file_rate_hz << " Hz: its loudness";
+        EXPECT_EQ(Bytes(got.end() - 1000, got.end()), Bytes(1000, 128)) << "then silence";
     }
 }
 
@@ -273,10 +256,7 @@ TEST_F(FileAudio, AnInputItCannotReadIsSilenceWithOneLine) {
             << c.name;
         EXPECT_EQ(record(64), Bytes(64, 128)) << c.name;
     }
-    WavFormat floats;
-    floats.tag = 3;
-    floats.bits = 32;
-    write_wav(in, floats, Bytes(16, 0));
+    write_input(in, riff({chunk("fmt ", fmt_body(3, 1, 22050, 32)), chunk("data", Bytes(16, 0))}));
     testing::internal::CaptureStderr();
     start(true, false);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not integer PCM"), std::string::npos);
@@ -366,31 +346,6 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Between the bins of every block length and well below half of every rate.
-constexpr double tone_test_hz = 1000.3;
-
-Bytes sine_u8(size_t n, double hz, uint32_t rate_hz, size_t phase_from = 0) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(
-            128 + std::lround(100 * std::sin(2 * M_PI * hz * double(i + phase_from) / rate_hz)));
-    return b;
-}
-
-// Frequency from the rising zero crossings, between the first and the last.
-double tone_hz(const Bytes& b, uint32_t rate_hz) {
-    long first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < b.size(); ++i) {
-        if (b[i - 1] < 128 && b[i] >= 128) {
-            if (first < 0) first = long(i);
-            last = long(i);
-            ++count;
-        }
-    }
-    if (count < 2) return 0;
-    return double(count - 1) * rate_hz / double(last - first);
-}
-
 // The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
 void start_real_machine() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -472,7 +427,9 @@ void start_real_machine() {
     char why[160];
     std::snprintf(why, sizeof why, "tone %.0f samples of %.0f, longest quiet run %zu", length,
                   expected, longest_quiet);
-    finish(std::fabs(length - expected) < 0.02 * expected && longest_quiet < 6 &&
+    // The end of the last block is not held back: at most 2 ms of it are missing.
+    const bool whole = expected - length < 0.002 * 22050;
+    finish(std::fabs(length - expected) < 0.02 * expected && whole && longest_quiet < 6 &&
                std::fabs(tone_hz(b, 22050) - 1000) < 10,
            why);
 }
@@ -493,12 +450,6 @@ double phase_at(const uint8_t* block, uint32_t first, uint32_t count, double w, 
 
 double wrapped(double angle) {
     return std::remainder(angle, 2 * M_PI);
-}
-
-double loudness(const uint8_t* block, uint32_t n) {
-    double sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += (block[i] - 128.0) * (block[i] - 128.0);
-    return std::sqrt(sum / n);
 }
 
 // In a child process: the card records block after block for 10 s, polled as the main loop
@@ -546,9 +497,7 @@ double loudness(const uint8_t* block, uint32_t n) {
 TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     const std::string tone = temp_path("steady.wav");
-    WavFormat f;
-    f.rate_hz = 44100;
-    write_wav(tone, f, sine_u8(44100 * 14, tone_test_hz, 44100));
+    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 14, tone_test_hz, 44100)));
     for (const auto& [rate, len] : {std::pair{44100u, 128u}, {22050u, 1024u}, {11025u, 8192u}})
         EXPECT_EXIT(record_continuously(tone, rate, len), testing::ExitedWithCode(0), "blocks")
             << rate << " Hz, " << len;
@@ -558,9 +507,7 @@ TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
 TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     const std::string tone = temp_path("tone.wav");
-    WavFormat f;
-    f.rate_hz = 44100;
-    write_wav(tone, f, sine_u8(44100 * 6, 1000, 44100));
+    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
     EXPECT_EXIT(record_tone(tone), testing::ExitedWithCode(0), "tone");
     std::remove(tone.c_str());
 }

@@ -16,91 +16,16 @@
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
+#include "support/wav_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-struct Chunk {
-    std::string id;
-    Bytes body;
-    uint32_t stated_size; // what the chunk header claims
-};
-
-Chunk chunk(const std::string& id, const Bytes& body) {
-    return {id, body, static_cast<uint32_t>(body.size())};
-}
-
-// A RIFF WAVE file of these chunks, each padded to an even length.
-Bytes riff(const std::vector<Chunk>& chunks, const char* form = "WAVE") {
-    Bytes b(12);
-    std::memcpy(b.data(), "RIFF", 4);
-    std::memcpy(b.data() + 8, form, 4);
-    for (const Chunk& c : chunks) {
-        b.insert(b.end(), c.id.begin(), c.id.end());
-        put32(b, c.stated_size);
-        b.insert(b.end(), c.body.begin(), c.body.end());
-        if (c.body.size() & 1) b.push_back(0);
-    }
-    const auto size = static_cast<uint32_t>(b.size() - 8);
-    for (int k = 0; k < 4; ++k) b[4 + k] = static_cast<uint8_t>(size >> (8 * k));
-    return b;
-}
-
-Bytes fmt_body(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-    Bytes b;
-    put16(b, tag);
-    put16(b, channels);
-    put32(b, rate);
-    const uint32_t align = channels * bits / 8;
-    put32(b, rate * align);
-    put16(b, align);
-    put16(b, bits);
-    return b;
-}
-
-const uint8_t pcm_guid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-Bytes extensible_body(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subformat) {
-    Bytes b = fmt_body(0xFFFE, channels, rate, bits);
-    put16(b, 22);   // extension size
-    put16(b, bits); // valid bits
-    put32(b, 0x3);  // speaker mask
-    b.insert(b.end(), pcm_guid, pcm_guid + 16);
-    b[24] = static_cast<uint8_t>(subformat);
-    return b;
-}
-
-Bytes pcm_fmt(uint16_t channels, uint32_t rate, uint16_t bits) {
-    return fmt_body(1, channels, rate, bits);
-}
-
-Bytes samples16(const std::vector<int16_t>& values) {
-    Bytes b;
-    for (int16_t v : values) put16(b, static_cast<uint16_t>(v));
-    return b;
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 std::string read_screen(int x, int y, size_t count) {
     return screen_read_text(framebuffer, x, y, static_cast<int>(count));
@@ -140,7 +65,7 @@ class ReadWavTest : public ::testing::Test {
 
     // Writes the file and loads it.
     void load(const Bytes& bytes, const std::string& name = "load.wav") {
-        write_file(name, bytes);
+        ASSERT_TRUE(write_file(name, bytes));
         std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", name.c_str());
         fftscope::read_wav();
     }
@@ -220,7 +145,7 @@ struct LayoutCase {
 TEST_F(ReadWavTest, ChunkLayouts) {
     const Bytes data(900, 140);
     Bytes fmt18 = pcm_fmt(1, 8000, 8);
-    put16(fmt18, 0);
+    append_le16(fmt18, 0);
     const Bytes odd_list(13, 'L');
     Bytes truncated = riff({chunk("fmt ", pcm_fmt(1, 8000, 8)), chunk("data", data)});
     truncated[40] = 0x10; // says 10000 bytes: more than the file holds
@@ -358,7 +283,7 @@ TEST_F(ReadWavTest, RefusesWhatItCannotPlayAndChangesNothing) {
         {"extensible of 18 bytes",
          [&] {
              Bytes b = fmt_body(0xFFFE, 1, 8000, 16);
-             put16(b, 0);
+             append_le16(b, 0);
              return with_fmt(b);
          }(),
          "not PCM"},

@@ -19,6 +19,7 @@
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
 #include "platform/ports.h"
@@ -104,7 +105,7 @@ TEST_F(TransportTest, ChunkBehindTheDataIsNotPlayed) {
     const Bytes data = ramp(1500);
     Bytes file = wav_bytes(1, 8, 22050, data);
     append_tag(file, "LIST");
-    append_le(file, 600, 4);
+    append_le32(file, 600);
     file.insert(file.end(), 600, 0xEE);
     load(file);
     play_to_the_end();
@@ -122,8 +123,8 @@ TEST_F(TransportTest, FormatsPlayTheSecondChannelsHighByte) {
         for (int k = 0; k < 1500; ++k) {
             const int16_t value = right[k % 7];
             if (format.bits == 16) {
-                if (format.channels == 2) append_le(data, 0x5A5A, 2); // the first channel
-                append_le(data, static_cast<uint16_t>(value), 2);
+                if (format.channels == 2) append_le16(data, 0x5A5A); // the first channel
+                append_le16(data, static_cast<uint16_t>(value));
                 expected.push_back(heard16[k % 7]);
             } else {
                 data.push_back(0x11); // the first channel

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/audio/wav_file.h"
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr uint32_t rate_hz = 22050;
@@ -20,18 +23,6 @@ constexpr part parts[] = {
     {1.5, 440, 440, 0},    {1.5, 1000, 1000, 2500}, {4.0, 100, 5000, 0},
     {1.5, 697, 697, 1209}, {1.5, 3000, 3000, 0},
 };
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-void put_tag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
-}
 
 std::vector<int16_t> synthesise() {
     std::vector<int16_t> samples;
@@ -58,26 +49,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: makedemo OUT.wav\n");
         return 2;
     }
-    const std::vector<int16_t> samples = synthesise();
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> out;
-    put_tag(out, "RIFF");
-    put32(out, 36 + data_bytes);
-    put_tag(out, "WAVE");
-    put_tag(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, 1); // mono
-    put32(out, rate_hz);
-    put32(out, rate_hz * 2); // bytes per second
-    put16(out, 2);           // bytes per frame
-    put16(out, 16);          // bits
-    put_tag(out, "data");
-    put32(out, data_bytes);
-    for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
-
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+    std::vector<uint8_t> data;
+    for (int16_t s : synthesise()) append_le16(data, static_cast<uint16_t>(s));
+    WavWriter wav;
+    if (!wav.open(argv[1], WavFormat{1, 16, rate_hz}) || !wav.write(data.data(), data.size()) ||
+        !wav.close()) {
         std::perror(argv[1]);
         return 1;
     }

@@ -10,6 +10,7 @@
 #include "display/graphics.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/little_endian.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -69,13 +70,6 @@ struct Header {
     int32_t data_at = 0;
     uint32_t data_bytes = 0;
 };
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16;
-}
 
 bool read_exact(std::FILE* f, uint8_t* to, size_t n) {
     return std::fread(to, 1, n, f) == n;

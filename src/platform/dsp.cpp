@@ -6,6 +6,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/dma8237.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 
@@ -189,7 +190,7 @@ void start(bool recording, uint32_t len) {
 }
 
 uint32_t arg_length() {
-    return uint32_t(args[0] | args[1] << 8) + 1;
+    return uint32_t(le16(args)) + 1;
 }
 
 void set_time_constant() {

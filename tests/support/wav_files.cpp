@@ -2,77 +2,93 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
-namespace {
+#include "host/audio/wav_file.h"
+#include "platform/little_endian.h"
 
-// Writes into the 44-byte header, advancing the cursor.
-void put(uint8_t*& at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
-}
-void put_tag(uint8_t*& at, const char* tag) {
-    for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(tag[i]);
-}
+using Bytes = std::vector<uint8_t>;
 
-uint32_t get32(const std::vector<uint8_t>& in, size_t at) {
-    return in[at] | in[at + 1] << 8 | in[at + 2] << 16 | uint32_t{in[at + 3]} << 24;
-}
-
-} // namespace
-
-void append_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void append_tag(std::vector<uint8_t>& b, const char* tag) {
+void append_tag(Bytes& b, const char* tag) {
     b.insert(b.end(), tag, tag + 4);
 }
 
-std::vector<uint8_t> wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_hz,
-                               const std::vector<uint8_t>& data) {
-    const auto n = static_cast<uint32_t>(data.size());
-    const uint32_t frame_bytes = channels * bits / 8u;
-    // Sized once and filled in place: growing a vector here trips GCC 12's bounds warnings.
-    std::vector<uint8_t> out(44 + data.size());
-    uint8_t* at = out.data();
-    put_tag(at, "RIFF");
-    put(at, 36 + n, 4);
-    put_tag(at, "WAVE");
-    put_tag(at, "fmt ");
-    put(at, 16, 4);
-    put(at, 1, 2); // PCM
-    put(at, channels, 2);
-    put(at, rate_hz, 4);
-    put(at, rate_hz * frame_bytes, 4);
-    put(at, frame_bytes, 2);
-    put(at, bits, 2);
-    put_tag(at, "data");
-    put(at, n, 4);
-    if (n > 0) std::memcpy(at, data.data(), n);
+Chunk chunk(const std::string& id, const Bytes& body) {
+    return {id, body, static_cast<uint32_t>(body.size())};
+}
+
+Bytes riff(const std::vector<Chunk>& chunks, const char* form) {
+    Bytes b(12);
+    std::memcpy(b.data(), "RIFF", 4);
+    std::memcpy(b.data() + 8, form, 4);
+    for (const Chunk& c : chunks) {
+        b.insert(b.end(), c.id.begin(), c.id.end());
+        append_le32(b, c.stated_size);
+        b.insert(b.end(), c.body.begin(), c.body.end());
+        if (c.body.size() & 1) b.push_back(0);
+    }
+    put_le32(b.data() + 4, static_cast<uint32_t>(b.size() - 8));
+    return b;
+}
+
+Bytes fmt_body(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    Bytes b;
+    append_le16(b, tag);
+    append_le16(b, channels);
+    append_le32(b, rate);
+    const uint32_t align = channels * bits / 8u;
+    append_le32(b, rate * align);
+    append_le16(b, static_cast<uint16_t>(align));
+    append_le16(b, bits);
+    return b;
+}
+
+Bytes pcm_fmt(uint16_t channels, uint32_t rate, uint16_t bits) {
+    return fmt_body(1, channels, rate, bits);
+}
+
+Bytes extensible_body(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subformat) {
+    // 0000xxxx-0000-0010-8000-00AA00389B71, as it is stored, with the tag in front.
+    static const uint8_t guid_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Bytes b = fmt_body(0xFFFE, channels, rate, bits);
+    append_le16(b, 22);   // extension size
+    append_le16(b, bits); // valid bits
+    append_le32(b, 0x3);  // speaker mask
+    append_le16(b, subformat);
+    b.insert(b.end(), guid_tail, guid_tail + sizeof guid_tail);
+    return b;
+}
+
+Bytes samples16(const std::vector<int16_t>& values) {
+    Bytes b;
+    for (int16_t v : values) append_le16(b, static_cast<uint16_t>(v));
+    return b;
+}
+
+Bytes wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_hz, const Bytes& data) {
+    const auto header = wav_header({channels, bits, rate_hz}, static_cast<uint32_t>(data.size()));
+    Bytes out(header.begin(), header.end());
+    out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
 }
 
-void write_wav8(const std::string& path, uint32_t rate_hz, const std::vector<uint8_t>& samples) {
-    write_file(path, wav_bytes(1, 8, rate_hz, samples));
+bool write_wav8(const std::string& path, uint32_t rate_hz, const Bytes& samples) {
+    WavWriter wav;
+    return wav.open(path.c_str(), {1, 8, rate_hz}) && wav.write(samples.data(), samples.size()) &&
+           wav.close();
 }
 
-std::vector<uint8_t> wav_data(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> in{std::istreambuf_iterator<char>(file), {}};
-    for (size_t at = 12; at + 8 <= in.size();) {
-        const uint32_t size = get32(in, at + 4);
-        if (std::memcmp(&in[at], "data", 4) == 0) {
-            const size_t end = std::min(in.size(), at + 8 + size);
-            return {in.begin() + static_cast<long>(at + 8), in.begin() + static_cast<long>(end)};
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
+Bytes wav_data(const std::string& path) {
+    WavReader wav;
+    if (wav.open(path.c_str())) return {};
+    Bytes data(size_t(wav.frames_left()) * wav.format().frame_bytes());
+    data.resize(size_t(wav.read(data.data(), wav.frames_left())) * wav.format().frame_bytes());
+    return data;
 }

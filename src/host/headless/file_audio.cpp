@@ -1,192 +1,99 @@
 #include "host/headless/file_audio.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "host/audio/card_samples.h"
+#include "host/audio/wav_file.h"
 #include "platform/machine_config.h"
 
 namespace {
 
 constexpr uint32_t default_out_rate_hz = 22050; // until the first block says otherwise
-constexpr uint32_t wav_header_bytes = 44;
 
-uint32_t le16(const uint8_t* p) {
-    return uint32_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
+// The input: the file's frames mixed to mono, then silence, resampled to the card's rate.
+constexpr size_t input_bytes_a_take = 65536;
+WavReader in;
+std::string in_path;
+uint32_t in_rate_hz = 0;
+std::vector<uint8_t> in_frames;
+Resampler to_card;
 
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
-// The input: frames of the WAV, mixed to mono in -1..1 and resampled to the card's rate
-// by linear interpolation between frames a and b, pos of the way from a to b.
-struct Input {
-    FILE* file = nullptr;
-    uint32_t rate_hz = 0;
-    uint32_t channels = 0;
-    uint32_t sample_bytes = 0;
-    uint32_t frames_left = 0;
-    double a = 0, b = 0, pos = 0, step = 1;
-};
-Input in;
-
-FILE* out = nullptr;
-uint32_t out_rate_hz = 0;
-uint32_t out_bytes = 0;
+WavWriter out;
+std::string out_path;
 bool out_rate_known = false;
 bool out_rate_change_told = false;
 
-double decode(const uint8_t* p, uint32_t bytes) {
-    if (bytes == 1) return (p[0] - 128) / 128.0;
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * (4 - bytes + i));
-    return int32_t(v) / 2147483648.0; // the sample's sign bit moved to bit 31
-}
-
-double read_frame() {
-    if (in.frames_left == 0) return 0;
+double mixed(const uint8_t* frame, const WavFormat& f) {
+    const uint32_t sample_bytes = f.bits / 8u;
     double sum = 0;
-    for (uint32_t c = 0; c < in.channels; ++c) {
-        uint8_t sample[4];
-        if (std::fread(sample, 1, in.sample_bytes, in.file) != in.sample_bytes) {
-            in.frames_left = 0;
-            return 0;
-        }
-        sum += decode(sample, in.sample_bytes);
+    for (uint32_t c = 0; c < f.channels; ++c)
+        sum += wav_sample_value(frame + c * sample_bytes, f.bits);
+    return sum / f.channels;
+}
+
+void end_input() {
+    if (in.error())
+        std::fprintf(stderr,
+                     "fftscope: FFTSCOPE_AUDIO_IN=%s cannot be read (%s); the input is "
+                     "silent from here\n",
+                     in_path.c_str(), std::strerror(in.error()));
+    in.close();
+}
+
+size_t take_input(double* dst, size_t max) {
+    const uint32_t frame_bytes = in.format().frame_bytes();
+    const size_t want = std::min(max, in_frames.size() / frame_bytes);
+    const uint32_t frames = in.is_open() ? in.read(in_frames.data(), uint32_t(want)) : 0;
+    if (frames == 0) {
+        if (in.is_open()) end_input();
+        std::fill_n(dst, max, 0.0);
+        return max;
     }
-    --in.frames_left;
-    return sum / in.channels;
+    for (uint32_t i = 0; i < frames; ++i) dst[i] = mixed(&in_frames[i * frame_bytes], in.format());
+    return frames;
 }
 
-uint8_t to_card(double x) {
-    const long v = std::lround(x * 128) + 128;
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-uint8_t next_sample() {
-    while (in.pos >= 1) {
-        in.a = in.b;
-        in.b = read_frame();
-        in.pos -= 1;
-    }
-    const double x = in.a + (in.b - in.a) * in.pos;
-    in.pos += in.step;
-    return to_card(x);
-}
-
-long file_size(FILE* f) {
-    const long here = std::ftell(f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return size;
-}
-
-// Reads the chunks up to the first byte of "data"; nullptr, or what is wrong.
-const char* read_wav_header(FILE* f) {
-    uint8_t head[12];
-    if (std::fread(head, 1, 12, f) != 12 || std::memcmp(head, "RIFF", 4) ||
-        std::memcmp(head + 8, "WAVE", 4))
-        return "is not a RIFF WAVE file";
-    uint32_t tag = 0, bits = 0;
-    for (;;) {
-        uint8_t chunk[8];
-        if (std::fread(chunk, 1, 8, f) != 8) return tag ? "has no data chunk" : "has no fmt chunk";
-        const uint32_t size = le32(chunk + 4);
-        if (!std::memcmp(chunk, "fmt ", 4)) {
-            uint8_t fmt[40] = {};
-            const uint32_t take = size < sizeof fmt ? size : sizeof fmt;
-            if (size < 16 || std::fread(fmt, 1, take, f) != take) return "has a short fmt chunk";
-            tag = le16(fmt);
-            if (tag == 0xFFFE && size >= 26) tag = le16(fmt + 24); // the sub-format's tag
-            in.channels = le16(fmt + 2);
-            in.rate_hz = le32(fmt + 4);
-            bits = le16(fmt + 14);
-            std::fseek(f, long(size - take + (size & 1)), SEEK_CUR);
-        } else if (!std::memcmp(chunk, "data", 4)) {
-            if (!tag) return "has its data before its fmt chunk";
-            if (tag != 1 || in.channels == 0 || in.rate_hz == 0 || bits % 8 || bits < 8 ||
-                bits > 32)
-                return "is not integer PCM of 8 to 32 bits";
-            in.sample_bytes = bits / 8;
-            const long left = file_size(f) - std::ftell(f);
-            const uint32_t bytes = left < long(size) ? uint32_t(left) : size;
-            in.frames_left = bytes / (in.channels * in.sample_bytes);
-            return nullptr;
-        } else {
-            std::fseek(f, long(size + (size & 1)), SEEK_CUR);
-        }
-    }
-}
-
-void open_input(const char* path) {
-    in = Input{};
-    in.file = std::fopen(path, "rb");
-    const char* fault = in.file ? read_wav_header(in.file) : "cannot be opened";
-    if (fault) {
-        std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_IN=%s %s; the input is silent\n", path,
-                     fault);
-        if (in.file) std::fclose(in.file);
-        in = Input{};
+void open_input(const std::string& path) {
+    if (const char* fault = in.open(path.c_str())) {
+        std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_IN=%s %s; the input is silent\n",
+                     path.c_str(), fault);
         return;
     }
-    in.a = read_frame();
-    in.b = read_frame();
+    in_path = path;
+    in_rate_hz = in.format().rate_hz;
+    const uint32_t frame_bytes = in.format().frame_bytes();
+    in_frames.resize(std::max<size_t>(1, input_bytes_a_take / frame_bytes) * frame_bytes);
 }
 
-void write_out_header() {
-    uint8_t h[wav_header_bytes];
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + out_bytes);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1); // PCM
-    put16(h + 22, 1); // mono
-    put32(h + 24, out_rate_hz);
-    put32(h + 28, out_rate_hz); // bytes per second
-    put16(h + 32, 1);           // bytes per frame
-    put16(h + 34, 8);
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, out_bytes);
-    std::fseek(out, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, out);
-    std::fseek(out, 0, SEEK_END);
-    std::fflush(out);
+void lose_output(const char* what) {
+    std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_OUT=%s %s (%s); output is lost\n",
+                 out_path.c_str(), what, std::strerror(errno));
+    out.close();
 }
 
-void open_output(const char* path) {
-    out = std::fopen(path, "wb");
-    out_rate_hz = default_out_rate_hz;
-    out_bytes = 0;
+void open_output(const std::string& path) {
+    out_path = path;
     out_rate_known = out_rate_change_told = false;
-    if (!out) {
-        std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_OUT=%s cannot be written; output is lost\n",
-                     path);
-        return;
-    }
-    write_out_header();
+    if (!out.open(path.c_str(), WavFormat{1, 8, default_out_rate_hz}))
+        lose_output("cannot be written");
 }
 
 void close_file() {
-    if (in.file) std::fclose(in.file);
-    in = Input{};
-    if (out) std::fclose(out);
-    out = nullptr;
+    in.close();
+    in_path.clear();
+    to_card.stop();
+    if (out.is_open() && !out.close()) lose_output("cannot be closed");
 }
 
 bool open_file(const machine_config& config) {
     close_file();
-    if (!config.audio_in.empty()) open_input(config.audio_in.c_str());
-    if (!config.audio_out.empty()) open_output(config.audio_out.c_str());
+    if (!config.audio_in.empty()) open_input(config.audio_in);
+    if (!config.audio_out.empty()) open_output(config.audio_out);
     return true;
 }
 
@@ -195,29 +102,28 @@ bool not_live() {
 }
 
 void start_capture(uint32_t rate_hz, uint32_t) {
-    if (in.file) in.step = double(in.rate_hz) / rate_hz;
+    if (!in_path.empty() && !to_card.runs(in_rate_hz, rate_hz))
+        to_card.start(in_rate_hz, rate_hz, Resampler::Use::analysis);
 }
 
+// The card fills in silence where this gives less.
 uint32_t capture(uint8_t* dst, uint32_t max) {
-    if (!in.file) return 0; // the card fills in silence
-    for (uint32_t i = 0; i < max; ++i) dst[i] = next_sample();
-    return max;
+    if (in_path.empty()) return 0;
+    return pull_card_samples(to_card, dst, max, take_input);
 }
 
-// The header is rewritten after every block, so the file is a valid WAV at every moment.
+// The writer rewrites the header after every block: the file is a valid WAV at every moment.
 void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!out) return;
-    if (!out_rate_known) out_rate_hz = rate_hz;
+    if (!out.is_open()) return;
+    if (!out_rate_known && !out.set_rate(rate_hz)) return lose_output("cannot be written");
     out_rate_known = true;
-    if (rate_hz != out_rate_hz && !out_rate_change_told) {
+    if (rate_hz != out.format().rate_hz && !out_rate_change_told) {
         std::fprintf(stderr,
                      "fftscope: the card's rate changed to %u Hz; FFTSCOPE_AUDIO_OUT keeps %u Hz\n",
-                     unsigned(rate_hz), unsigned(out_rate_hz));
+                     unsigned(rate_hz), unsigned(out.format().rate_hz));
         out_rate_change_told = true;
     }
-    std::fwrite(src, 1, n, out);
-    out_bytes += n;
-    write_out_header();
+    if (!out.write(src, n)) lose_output("cannot be written");
 }
 
 uint64_t nothing_queued() {

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/audio/card_samples.h"
+#include "host/audio/resampler.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -20,53 +23,84 @@ constexpr int device_rate_hz = 44100;
 constexpr SDL_AudioFormat device_format = AUDIO_S16SYS;
 constexpr uint32_t device_frame_bytes = 2;
 constexpr Uint16 device_buffer_frames = 2048; // 46 ms: few wake-ups
-// What the capture callback keeps until the card asks for it: two of the longest blocks
-// the card records, at its slowest standard rate, and a little more.
-constexpr uint32_t capture_keep_seconds = 17;
-constexpr uint32_t ring_bytes = device_rate_hz * device_frame_bytes * capture_keep_seconds;
+// What each side keeps between the card and its callback: two of the longest blocks the
+// card records (or one it plays ahead), at its slowest standard rate, and a little more.
+constexpr uint32_t ring_seconds = 17;
+constexpr uint32_t ring_frames = device_rate_hz * ring_seconds;
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
 // An open playback device runs its thread and plays silence even while paused, so one
 // that SDL lists is opened only when the card first plays.
 bool playback_deferred = false;
-bool playback_paused = false;           // opened late, until its first sound is queued
-SDL_AudioStream* from_device = nullptr; // the capture format to the card's samples
-uint32_t from_device_rate_hz = 0;
+bool playback_paused = false; // opened late, until its first sound is queued
 
-// The card's samples to the playback rate by linear interpolation, output lagging the
-// input by at most one sample. (A resampling stream holds back the end of the last block
-// until more input comes, and its flush loses samples.)
-struct Upsampler {
-    double phase = 0; // of the next output, from the previous input sample to the latest
-    double previous = 0;
+// The newest frames of one side, shared with its callback on SDL's thread under the
+// device lock.
+struct FrameRing {
+    std::vector<int16_t> frames;
+    uint32_t start = 0, fill = 0;
+
+    void put(int16_t frame) {
+        frames[(start + fill) % ring_frames] = frame;
+        if (fill < ring_frames)
+            ++fill;
+        else
+            start = (start + 1) % ring_frames;
+    }
+    int16_t take() {
+        const int16_t frame = frames[start];
+        drop(1);
+        return frame;
+    }
+    void drop(uint32_t n) {
+        start = (start + n) % ring_frames;
+        fill -= n;
+    }
 };
-Upsampler to_device;
-int16_t played[8192];
 
-// Filled by the capture callback on SDL's thread, under the device lock.
-std::vector<uint8_t> ring;
-uint32_t ring_start = 0, ring_fill = 0;
+// The card's samples at the device's rate, queued for the playback callback.
+Resampler to_device;
+FrameRing queued;
+
+// The capture callback's frames, and the stream from them to the card's rate.
+FrameRing captured;
+Resampler from_device;
+uint32_t capture_rate_hz = 0;
 // When the callback last ran, in performance-counter ticks, and how often it runs.
 std::atomic<uint64_t> last_capture_ticks{0};
 uint64_t capture_period_us = 0;
 
-uint8_t scratch[16384];
-
-void report(const char* what) {
-    std::fprintf(stderr, "fftscope: %s: %s\n", what, SDL_GetError());
-}
-
-// Keeps the newest bytes when the card has not asked for a long time.
+// Keeps the newest frames when the card has not asked for a long time.
 void SDLCALL on_capture(void*, Uint8* stream, int len) {
     last_capture_ticks.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
-    for (int i = 0; i < len; ++i) {
-        ring[(ring_start + ring_fill) % ring_bytes] = stream[i];
-        if (ring_fill < ring_bytes)
-            ++ring_fill;
-        else
-            ring_start = (ring_start + 1) % ring_bytes;
+    for (int i = 0; i + 1 < len; i += int(device_frame_bytes)) {
+        int16_t frame;
+        std::memcpy(&frame, stream + i, sizeof frame);
+        captured.put(frame);
     }
+}
+
+int16_t device_sample(double value) {
+    return int16_t(std::clamp(std::lround(value * 32768), -32768L, 32767L));
+}
+
+void queue_values(const double* values, size_t n) {
+    for (size_t i = 0; i < n; ++i) queued.put(device_sample(values[i]));
+}
+
+// The stream holds back the end of what it was given until more comes. When the queue
+// cannot fill this buffer, no more has come in time: that end is owed now, and the next
+// block starts a fresh stream behind it. What is still missing is silence.
+void SDLCALL on_playback(void*, Uint8* stream, int len) {
+    const uint32_t want = uint32_t(len) / device_frame_bytes;
+    if (queued.fill < want && to_device.holds()) to_device.finish(queue_values);
+    const uint32_t n = std::min(want, queued.fill);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int16_t frame = queued.take();
+        std::memcpy(stream + i * device_frame_bytes, &frame, sizeof frame);
+    }
+    std::memset(stream + n * device_frame_bytes, 0, size_t(len) - n * device_frame_bytes);
 }
 
 // Opens the default device of one side, paused; on failure keeps SDL's reason in *why.
@@ -76,7 +110,7 @@ SDL_AudioDeviceID open_device(bool capture, std::string* why) {
     want.format = device_format;
     want.channels = 1;
     want.samples = device_buffer_frames;
-    if (capture) want.callback = on_capture;
+    want.callback = capture ? on_capture : on_playback;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, capture, &want, &have, 0);
     if (!dev) {
@@ -98,14 +132,13 @@ void close_sdl() {
     if (recording) SDL_CloseAudioDevice(recording);
     playback = recording = 0;
     playback_deferred = playback_paused = false;
-    if (from_device) SDL_FreeAudioStream(from_device);
-    from_device = nullptr;
-    from_device_rate_hz = 0;
+    to_device.stop();
+    from_device.stop();
+    capture_rate_hz = 0;
     last_capture_ticks = 0;
     capture_period_us = 0;
-    to_device = Upsampler{};
-    ring.clear();
-    ring.shrink_to_fit();
+    queued = FrameRing{};
+    captured = FrameRing{};
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -124,8 +157,8 @@ bool open_sdl(const machine_config&) {
                      SDL_GetError());
         return false;
     }
-    ring.assign(ring_bytes, 0);
-    ring_start = ring_fill = 0;
+    queued.frames.assign(ring_frames, 0);
+    captured.frames.assign(ring_frames, 0);
     std::string playback_why, recording_why;
     recording = open_running(true, &recording_why);
     // Without an input, or where SDL cannot list the outputs, only opening one tells
@@ -173,104 +206,80 @@ bool playback_live() {
     return playback_device() && clock_is_real();
 }
 
-// A stream converts at one rate: a new rate starts a new stream.
-bool capture_stream_for(uint32_t rate_hz) {
-    if (from_device && from_device_rate_hz == rate_hz) return true;
-    if (from_device) SDL_FreeAudioStream(from_device);
-    from_device = SDL_NewAudioStream(device_format, 1, device_rate_hz, AUDIO_U8, 1, int(rate_hz));
-    from_device_rate_hz = from_device ? rate_hz : 0;
-    if (!from_device) report("SDL_NewAudioStream");
-    return from_device != nullptr;
-}
-
-// Moves what the callback has kept into the conversion stream.
-void drain_ring() {
+// Hands the stream what the callback has kept, as values.
+size_t take_captured(double* dst, size_t max) {
     SDL_LockAudioDevice(recording);
-    while (ring_fill > 0) {
-        const uint32_t run =
-            ring_start + ring_fill <= ring_bytes ? ring_fill : ring_bytes - ring_start;
-        if (SDL_AudioStreamPut(from_device, &ring[ring_start], int(run)) != 0) {
-            report("SDL_AudioStreamPut");
-            break;
-        }
-        ring_start = (ring_start + run) % ring_bytes;
-        ring_fill -= run;
-    }
+    const uint32_t n = uint32_t(std::min<size_t>(max, captured.fill));
+    for (uint32_t i = 0; i < n; ++i) dst[i] = captured.take() / 32768.0;
     SDL_UnlockAudioDevice(recording);
-}
-
-void drop_captured(uint32_t n) {
-    while (n > 0) {
-        const int want = int(n < sizeof scratch ? n : sizeof scratch);
-        const int got = SDL_AudioStreamGet(from_device, scratch, want);
-        if (got <= 0) return;
-        n -= uint32_t(got);
-    }
+    return n;
 }
 
 void capture_start(uint32_t rate_hz, uint32_t block_len) {
-    if (!recording || !capture_stream_for(rate_hz)) return;
-    drain_ring();
+    if (!recording) return;
+    if (!from_device.runs(device_rate_hz, rate_hz))
+        from_device.start(device_rate_hz, rate_hz, Resampler::Use::analysis);
+    capture_rate_hz = rate_hz;
     // Only a program more than two blocks and a quarter of a second behind loses its oldest
     // samples. The device delivers a buffer at a time: that much more is no sign of it.
-    const uint32_t buffer = uint32_t(uint64_t(device_buffer_frames) * rate_hz / device_rate_hz);
-    const uint32_t keep = 2 * block_len + rate_hz / 4 + buffer;
-    const uint32_t waiting = uint32_t(SDL_AudioStreamAvailable(from_device));
-    if (waiting > keep) drop_captured(waiting - keep);
+    const uint64_t keep =
+        (2 * uint64_t(block_len) + rate_hz / 4) * device_rate_hz / rate_hz + device_buffer_frames;
+    SDL_LockAudioDevice(recording);
+    if (captured.fill > keep) captured.drop(uint32_t(captured.fill - keep));
+    SDL_UnlockAudioDevice(recording);
 }
 
 uint32_t capture(uint8_t* dst, uint32_t max) {
-    if (!recording || !from_device) return 0;
-    drain_ring();
-    const int got = SDL_AudioStreamGet(from_device, dst, int(max));
-    if (got < 0) report("SDL_AudioStreamGet");
-    return got > 0 ? uint32_t(got) : 0;
+    if (!recording || capture_rate_hz == 0) return 0;
+    return pull_card_samples(from_device, dst, max, take_captured);
 }
 
-bool queue(const int16_t* frames, uint32_t n) {
-    if (SDL_QueueAudio(playback, frames, n * device_frame_bytes) == 0) return true;
-    report("SDL_QueueAudio");
-    return false;
-}
-
-// A device just started takes whole buffers as fast as the server wants them, filling with
-// silence what the queue lacks, and the server may mix the start of a new stream over
-// sound it has already rendered. So the first block comes after some silence, and ends on
-// a buffer's edge rather than leaving a gap before the next.
+// A device just started takes whole buffers as fast as the server wants them, and the
+// server may mix the start of a new stream over sound it has already rendered. So the
+// first block comes after some silence, and ends on a buffer's edge rather than leaving a
+// gap before the next.
 void lead_in(uint32_t n, uint32_t rate_hz) {
     constexpr uint32_t buffer = device_buffer_frames;
     const uint32_t frames = uint32_t(uint64_t(n) * device_rate_hz / rate_hz % buffer);
     uint32_t lead = (buffer - frames) % buffer;
     if (lead < buffer / 2) lead += buffer;
-    std::fill_n(played, lead, int16_t(0));
-    queue(played, lead);
+    for (uint32_t i = 0; i < lead; ++i) queued.put(0);
 }
 
-void queue_resampled(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    const double step = double(rate_hz) / device_rate_hz;
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double sample = (src[i] - 128) * 256.0;
-        for (; to_device.phase < 1; to_device.phase += step) {
-            const double x = to_device.previous + (sample - to_device.previous) * to_device.phase;
-            played[out++] = int16_t(std::lround(x));
-            if (out == std::size(played)) {
-                if (!queue(played, out)) return;
-                out = 0;
-            }
-        }
-        to_device.phase -= 1;
-        to_device.previous = sample;
+// A new rate starts a new stream, after the last one has handed over its end.
+void queue_card_samples(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
+    if (!to_device.runs(rate_hz, device_rate_hz)) {
+        to_device.finish(queue_values);
+        to_device.start(rate_hz, device_rate_hz, Resampler::Use::listening);
     }
-    queue(played, out);
+    double values[1024];
+    for (uint32_t at = 0; at < n;) {
+        const uint32_t run = std::min(n - at, uint32_t(std::size(values)));
+        for (uint32_t i = 0; i < run; ++i) values[i] = card_value(src[at + i]);
+        to_device.push(values, run, queue_values);
+        at += run;
+    }
 }
 
 void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     if (!playback_device()) return;
+    SDL_LockAudioDevice(playback);
     if (playback_paused) lead_in(n, rate_hz);
-    queue_resampled(src, n, rate_hz);
+    queue_card_samples(src, n, rate_hz);
+    SDL_UnlockAudioDevice(playback);
     if (playback_paused) SDL_PauseAudioDevice(playback, 0);
     playback_paused = false;
+}
+
+// The device takes a buffer at a time from the queue: what lies beyond the next buffer.
+uint64_t play_queued_us() {
+    if (!playback) return 0;
+    SDL_LockAudioDevice(playback);
+    const uint64_t frames = queued.fill;
+    SDL_UnlockAudioDevice(playback);
+    return frames > device_buffer_frames
+               ? (frames - device_buffer_frames) * 1000000 / device_rate_hz
+               : 0;
 }
 
 // The callback hands over a buffer at a time; the next is due a period after the last.
@@ -280,15 +289,6 @@ uint64_t capture_due_us() {
     const uint64_t since_us =
         (SDL_GetPerformanceCounter() - last) * 1000000 / SDL_GetPerformanceFrequency();
     return since_us < capture_period_us ? capture_period_us - since_us : 0;
-}
-
-// The device takes a buffer at a time from the queue: what lies beyond the next buffer.
-uint64_t play_queued_us() {
-    if (!playback) return 0;
-    const uint64_t queued_us = uint64_t(SDL_GetQueuedAudioSize(playback)) * 1000000 /
-                               (device_rate_hz * device_frame_bytes);
-    const uint64_t buffer_us = uint64_t(device_buffer_frames) * 1000000 / device_rate_hz;
-    return queued_us > buffer_us ? queued_us - buffer_us : 0;
 }
 
 } // namespace
