@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
@@ -132,6 +133,37 @@ TEST(Program, WindowWithoutADisplayStopsWithOneLine) {
     EXPECT_EQ(run.exit_status, 1) << run.output;
     EXPECT_NE(run.output.find("no display to open a window on"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("FFTSCOPE_VIDEO=headless"), std::string::npos) << run.output;
+}
+
+// An output that cannot be written is told in one line; the run still does what it was
+// asked (its last shot is there), then ends with status 1.
+TEST(Program, OutputsThatCannotBeWrittenEndWithStatus1) {
+    scratch_dir dir;
+    const std::string done = dir.path("done.png");
+    const struct {
+        const char* name;
+        std::string script;
+        std::map<std::string, std::string> env;
+        std::string says;
+    } cases[] = {
+        {"what is played",
+         "click 160 453\nwait 500\n",
+         {{"FFTSCOPE_AUDIO_OUT", "/dev/full"}},
+         "FFTSCOPE_AUDIO_OUT=/dev/full cannot be written (No space left on device)"},
+        {"the last screen",
+         "",
+         {{"FFTSCOPE_SHOT", "/dev/full"}},
+         "/dev/full: cannot write the screenshot"},
+        {"a scripted shot", "shot /dev/full\n", {}, "/dev/full: cannot write the screenshot"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(done);
+        const program_run run = run_fftscope(
+            dir, "wait 200\n" + c.script + "shot " + done + "\nwait 100\n", {DEMO_WAV}, c.env);
+        EXPECT_EQ(run.exit_status, 1) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_TRUE(std::filesystem::exists(done)) << c.name << ": the run went on";
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "host/audio/card_samples.h"
 #include "host/audio/wav_file.h"
+#include "platform/machine.h"
 #include "platform/machine_config.h"
 
 namespace {
@@ -70,9 +71,11 @@ void open_input(const std::string& path) {
     in_frames.resize(std::max<size_t>(1, input_bytes_a_take / frame_bytes) * frame_bytes);
 }
 
+// The run goes on to the end it was asked for, then ends with status 1.
 void lose_output(const char* what) {
     std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_OUT=%s %s (%s); output is lost\n",
                  out_path.c_str(), what, std::strerror(errno));
+    machine_note_failure();
     out.close();
 }
 
