@@ -346,11 +346,23 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// Where the server's sound goes: the default devices on the sink "nullsink", or the pair
+// tools/pulse-null.sh adds to be chosen by name.
+struct sound_route {
+    const char* sink;        // where a player plays what the card records
+    const char* input_name;  // FFTSCOPE_AUDIO_INPUT, or "" for the default
+    const char* output_name; // FFTSCOPE_AUDIO_OUTPUT
+};
+constexpr sound_route default_route = {"nullsink", "", ""};
+constexpr sound_route named_route = {"othersink", "OtherMic", "OtherSink"};
+
 // The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
-void start_real_machine() {
+void start_real_machine(const sound_route& route = default_route) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     machine_config config;
     config.audio = "sdl";
+    config.audio_input = route.input_name;
+    config.audio_output = route.output_name;
     static const Host* const hosts[] = {&sdl_host, nullptr};
     machine_start(config, hosts, backends);
     arena_reset();
@@ -365,24 +377,26 @@ void start_real_machine() {
 }
 
 // In a child process: the machine on the sdl host records while the server plays a tone.
-[[noreturn]] void record_tone(const std::string& tone) {
-    start_real_machine();
-    const pid_t player = spawn({"paplay", "-d", "nullsink", tone});
+[[noreturn]] void record_tone(const std::string& tone, const sound_route& route = default_route) {
+    start_real_machine(route);
+    const pid_t player = spawn({"paplay", "-d", route.sink, tone});
     fftscope::nSamplesPerSec = 22050;
     fftscope::dLen = 2048;
-    constexpr int blocks = 40, settle = 10; // let the tone reach the monitor first
-    const auto t0 = std::chrono::steady_clock::now();
+    // The tone reaches the monitor, and a new stream settles, in the first blocks.
+    constexpr int blocks = 40, settle = 10;
+    std::chrono::steady_clock::time_point t0;
     Bytes got;
     for (int i = 0; i < blocks; ++i) {
         fftscope::rec_sample();
-        if (i >= settle) got.insert(got.end(), fftscope::aligned, fftscope::aligned + 2048);
+        if (i == settle) t0 = std::chrono::steady_clock::now();
+        if (i > settle) got.insert(got.end(), fftscope::aligned, fftscope::aligned + 2048);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     stop(player);
     const double hz = tone_hz(got, 22050);
     const double limit = 22050.0 / 2048;
-    const double blocks_per_s = blocks / seconds;
+    const double blocks_per_s = (blocks - 1 - settle) / seconds;
     char why[160];
     std::snprintf(why, sizeof why, "tone %.1f Hz, %.2f blocks/s (rate / dLen = %.2f)", hz,
                   blocks_per_s, limit);
@@ -392,12 +406,14 @@ void start_real_machine() {
 
 // In a child process: the machine on the sdl host plays a continuous tone block by block
 // while parec records the server's monitor.
-[[noreturn]] void play_blocks(const std::string& heard, uint32_t block_len, int blocks) {
+[[noreturn]] void play_blocks(const std::string& heard, uint32_t block_len, int blocks,
+                              const sound_route& route = default_route) {
     const pid_t recorder = spawn({"sh", "-c",
-                                  "exec parec -d nullsink.monitor --rate=22050 --channels=1 "
-                                  "--format=u8 --latency-msec=10 --raw > '" +
+                                  std::string("exec parec -d ") + route.sink +
+                                      ".monitor --rate=22050 --channels=1 "
+                                      "--format=u8 --latency-msec=10 --raw > '" +
                                       heard + "'"});
-    start_real_machine();
+    start_real_machine(route);
     machine_sleep_us(300000); // the recorder connects
     fftscope::wave = 1;
     fftscope::nSamplesPerSec = 22050;
@@ -519,6 +535,20 @@ TEST(SdlAudio, BlocksPlayedByTheCardArriveWithoutAGap) {
     for (const auto& [block_len, blocks] : {std::pair{1024u, 30}, std::pair{256u, 100}})
         EXPECT_EXIT(play_blocks(heard, block_len, blocks), testing::ExitedWithCode(0), "tone")
             << block_len;
+    std::remove(heard.c_str());
+}
+
+// A source and a sink chosen by name: the tone played into the other sink is recorded
+// through its source, and the card's blocks are heard on the other sink's monitor.
+TEST(SdlAudio, DevicesChosenByNameRecordAndPlay) {
+    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
+    if (std::system("pactl list short sinks | grep -q othersink") != 0)
+        GTEST_SKIP() << "no second sink (tools/pulse-null.sh makes one)";
+    const std::string tone = temp_path("tone.wav"), heard = temp_path("heard.raw");
+    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
+    EXPECT_EXIT(record_tone(tone, named_route), testing::ExitedWithCode(0), "tone");
+    EXPECT_EXIT(play_blocks(heard, 1024, 30, named_route), testing::ExitedWithCode(0), "tone");
+    std::remove(tone.c_str());
     std::remove(heard.c_str());
 }
 

@@ -34,6 +34,7 @@ struct FakeLive {
     uint32_t gaps = 0; // plays that found the queue already empty, after the first
     uint32_t plays = 0;
     uint32_t block_len = 0;
+    bool gone = false; // the device stopped, as a sound server that went away
 };
 FakeLive fake;
 
@@ -42,7 +43,7 @@ bool fake_open(const machine_config&) {
 }
 void fake_close() {}
 bool live() {
-    return true;
+    return !fake.gone;
 }
 void fake_capture_start(uint32_t rate_hz, uint32_t block_len) {
     fake.rate_hz = rate_hz;
@@ -68,11 +69,11 @@ bool fail_open(const machine_config&) {
 }
 
 const AudioDevice fake_live = {
-    "fake",       "test",    fake_open,      fake_close, live, live, fake_capture_start,
-    fake_capture, fake_play, fake_queued_us, nullptr};
+    "fake",       "test",    fake_open,      fake_close, live,   live, fake_capture_start,
+    fake_capture, fake_play, fake_queued_us, nullptr,    nullptr};
 const AudioDevice no_device = {
-    "none",       "test",    fail_open,      fake_close, live, live, fake_capture_start,
-    fake_capture, fake_play, fake_queued_us, nullptr};
+    "none",       "test",    fail_open,      fake_close, live,   live, fake_capture_start,
+    fake_capture, fake_play, fake_queued_us, nullptr,    nullptr};
 
 uint64_t block_us(uint32_t samples, uint32_t rate_hz) {
     return (uint64_t(samples) * 1000000 + rate_hz - 1) / rate_hz;
@@ -264,6 +265,27 @@ TEST_F(SoundCard, LiveInputThatStopsEndsTheTransferAfterATimeOut) {
     EXPECT_EQ(err, "fftscope: the audio input stopped answering; the transfer ended\n")
         << "one line, however many transfers time out";
     for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(fftscope::aligned[i], 128) << "the second block";
+    for (uint32_t i = 100; i < 1024; ++i) ASSERT_EQ(fftscope::aligned[i], 128) << i;
+}
+
+// A device that goes away in the middle of a block leaves the rest of it to the clock: the
+// block ends on time, in silence, with no time-out and no line about one.
+TEST_F(SoundCard, LiveDeviceThatGoesAwayHandsTheBlockToTheClock) {
+    install(&fake_live);
+    fake.arrived = 100;
+    std::memset(fftscope::aligned, 0x55, 1024);
+    testing::internal::CaptureStderr();
+    const uint64_t t0 = machine_now_us();
+    fftscope::sbsettc(210);
+    fftscope::sbrec(1024);
+    fftscope::dmastatus();
+    fake.gone = true;
+    while (fftscope::dmastatus() == 0) {
+    }
+    const uint64_t waited = machine_now_us() - t0;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_LE(waited, block_us(1024, 22050) + 2000) << "paced, not timed out";
+    for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(fftscope::aligned[i], uint8_t(i));
     for (uint32_t i = 100; i < 1024; ++i) ASSERT_EQ(fftscope::aligned[i], 128) << i;
 }
 

@@ -3,10 +3,13 @@
 #
 #   eval "$(tools/pulse-null.sh start DIR)"   start it in DIR; prints the exports to use
 #   tools/pulse-null.sh stop DIR              stop it
+# DIR/server.pid holds the server's process, for a test that takes the server away.
 #
 # The sink "nullsink" plays into nothing; its monitor is the default source, so what is
-# played can be recorded. A low-latency reader (the keeper) stays on the monitor: without
-# one the null sink renders in 2 s blocks and a new stream can stall for up to 2 s.
+# played can be recorded. A second pair, the sink "OtherSink" and the source "OtherMic" on
+# its monitor, is there to be chosen by name. A low-latency reader (a keeper) stays on each
+# monitor: without one a null sink renders in 2 s blocks and a new stream can stall for up
+# to 2 s.
 set -euo pipefail
 
 cmd=${1:-}
@@ -27,6 +30,8 @@ start)
     cat >"$dir/null.pa" <<PA
 load-module module-null-sink sink_name=nullsink sink_properties=device.description=NullSink
 load-module module-remap-source master=nullsink.monitor source_name=loopmic source_properties=device.description=LoopMic
+load-module module-null-sink sink_name=othersink sink_properties=device.description=OtherSink
+load-module module-remap-source master=othersink.monitor source_name=othermic source_properties=device.description=OtherMic
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock
 set-default-sink nullsink
 set-default-source nullsink.monitor
@@ -38,13 +43,17 @@ PA
         sleep 0.05
     done
     pactl info >/dev/null 2>&1 || { echo "$0: the server did not start; see $dir/pa.log" >&2; exit 1; }
-    parec -d nullsink.monitor --latency-msec=10 >/dev/null 2>&1 &
-    echo $! >"$dir/keeper.pid"
+    pgrep -n -f "pulseaudio.*$dir/null.pa" >"$dir/server.pid"
+    : >"$dir/keeper.pid"
+    for sink in nullsink othersink; do
+        parec -d $sink.monitor --latency-msec=10 >/dev/null 2>&1 &
+        echo $! >>"$dir/keeper.pid"
+    done
     echo "export XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' PULSE_SERVER='$PULSE_SERVER'"
     ;;
 stop)
     if [[ -f $dir/keeper.pid ]]; then
-        kill "$(cat "$dir/keeper.pid")" 2>/dev/null || true
+        kill $(cat "$dir/keeper.pid") 2>/dev/null || true
         rm -f "$dir/keeper.pid"
     fi
     pactl exit 2>/dev/null || true

@@ -98,6 +98,8 @@ struct option_reader {
                 line.what = command_line::action::help;
             } else if (arg == "--version") {
                 line.what = command_line::action::version;
+            } else if (arg == "--list-devices") {
+                line.what = command_line::action::list_devices;
             } else if (arg == "--batch") {
                 batch_option(arg, batch);
             } else if (arg == "--csv" || arg == "--png" || arg == "--block" || arg == "--bands") {
@@ -126,7 +128,7 @@ void print_usage(std::FILE* to) {
         "usage: fftscope [FILE]\n"
         "       fftscope --batch FILE [--csv PATH] [--png PATH] [--block N]\n"
         "                [--bands LO-HI,LO-HI,LO-HI,LO-HI]\n"
-        "       fftscope --help | --version\n"
+        "       fftscope --list-devices | --help | --version\n"
         "\n"
         "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
         "FILE (a PCM WAV) it shows the file's waveform and plays it while it\n"
@@ -138,6 +140,7 @@ void print_usage(std::FILE* to) {
         "  --png PATH      with --batch: the screen at the end of the file\n"
         "  --block N       with --batch: samples a block, a power of two from 128 to 8192\n"
         "  --bands ...     with --batch: the four bands' edges in Hz, multiples of 10\n"
+        "  --list-devices  the sound devices FFTSCOPE_AUDIO_INPUT and _OUTPUT can name\n"
         "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
         "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"
@@ -148,6 +151,8 @@ void print_usage(std::FILE* to) {
         "Environment:\n"
         "  FFTSCOPE_VIDEO         sdl (a window, the default) or headless (virtual time)\n"
         "  FFTSCOPE_AUDIO         sdl (the sound devices), null (silence) or file\n"
+        "  FFTSCOPE_AUDIO_INPUT   the capture device by name (see --list-devices)\n"
+        "  FFTSCOPE_AUDIO_OUTPUT  the playback device by name\n"
         "  FFTSCOPE_AUDIO_IN      a WAV file the file backend's input hears\n"
         "  FFTSCOPE_AUDIO_OUT     where the file backend writes what is played (8-bit WAV)\n"
         "  FFTSCOPE_SCRIPT        the headless input script\n"

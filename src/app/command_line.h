@@ -1,5 +1,5 @@
-// The command line: the one file the program plays, the usual --help and --version, and
-// the analysis of a whole file in one go (--batch).
+// The command line: the one file the program plays, the usual --help, --version and
+// --list-devices, and the analysis of a whole file in one go (--batch).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,7 @@ struct batch_request {
 };
 
 struct command_line {
-    enum class action { run, help, version, batch, refused };
+    enum class action { run, help, version, list_devices, batch, refused };
     action what = action::run;
     std::vector<std::string> files; // the first is played (or analysed); the rest are ignored
     batch_request batch;

@@ -12,6 +12,7 @@
 #include "host/headless/null_audio.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_host.h"
+#include "platform/audio_device.h"
 #include "platform/machine_config.h"
 #include "platform/machine_start.h"
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     switch (line.what) {
     case action::help: fftscope::print_usage(stdout); return 0;
     case action::version: std::printf("fftscope %s\n", FFTSCOPE_VERSION); return 0;
+    case action::list_devices:
+        for (const AudioDevice* const* b = backends; *b; ++b)
+            if ((*b)->list_devices) (*b)->list_devices(stdout);
+        return 0;
     case action::refused:
         std::fprintf(stderr, "fftscope: %s (fftscope --help says how to call it)\n",
                      line.refusal.c_str());

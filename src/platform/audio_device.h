@@ -6,6 +6,7 @@
 // card asks for the samples as their time comes.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct machine_config;
 
@@ -28,4 +29,6 @@ struct AudioDevice {
     // A live input that delivers a buffer at a time: how long until its next buffer is due
     // (0: now, or any time). nullptr where samples come as their time comes.
     uint64_t (*capture_due_us)();
+    // The devices it can be asked for by name, capture and playback; nullptr without any.
+    void (*list_devices)(std::FILE* to);
 };

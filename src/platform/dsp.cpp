@@ -153,8 +153,16 @@ void time_out() {
     if (xfer.active) end_block();
 }
 
+// A live device that stops in the middle of a transfer hands the rest of it to the clock,
+// which keeps the transfer's own time: it ends when it was due.
+void follow_device() {
+    if (!xfer.live) return;
+    xfer.live = xfer.recording ? device->capture_live() : device->playback_live();
+}
+
 void catch_up() {
     if (!xfer.active) return;
+    follow_device();
     const uint64_t now = machine_now_us();
     move_samples(samples_wanted(now));
     if (xfer.active && xfer.moved == xfer.len) end_block();

@@ -16,6 +16,8 @@ machine_config machine_config_from_environment() {
     take("FFTSCOPE_AUDIO", c.audio);
     take("FFTSCOPE_AUDIO_IN", c.audio_in);
     take("FFTSCOPE_AUDIO_OUT", c.audio_out);
+    take("FFTSCOPE_AUDIO_INPUT", c.audio_input);
+    take("FFTSCOPE_AUDIO_OUTPUT", c.audio_output);
     take("FFTSCOPE_SCRIPT", c.script);
     take("FFTSCOPE_SHOT", c.shot);
     return c;

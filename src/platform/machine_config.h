@@ -9,6 +9,8 @@ struct machine_config {
     std::string audio;         // FFTSCOPE_AUDIO: the backend; empty: sdl, or file when headless
     std::string audio_in;      // FFTSCOPE_AUDIO_IN: what the file backend's input hears
     std::string audio_out;     // FFTSCOPE_AUDIO_OUT: where the file backend writes
+    std::string audio_input;   // FFTSCOPE_AUDIO_INPUT: the capture device, by name
+    std::string audio_output;  // FFTSCOPE_AUDIO_OUTPUT: the playback device, by name
     std::string script;        // FFTSCOPE_SCRIPT: the headless host's input
     std::string shot;          // FFTSCOPE_SHOT: the screen as PNG at the end
     bool until_quit = false;   // headless: the run ends when the program quits, not the script

@@ -141,5 +141,5 @@ const AudioDevice file_audio = {
     not_live,      not_live,
     start_capture, capture,
     play,          nothing_queued,
-    nullptr,
+    nullptr,       nullptr,
 };

@@ -26,5 +26,5 @@ const AudioDevice null_audio = {
     not_live,      not_live,
     start_nothing, capture_nothing,
     discard,       nothing_queued,
-    nullptr,
+    nullptr,       nullptr,
 };

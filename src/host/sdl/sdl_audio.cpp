@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host/audio/resampler.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ constexpr uint32_t ring_frames = device_rate_hz * ring_seconds;
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
+// The devices asked for by name; empty for the system's default.
+std::string input_name, output_name;
+// The devices stop when the sound server or the hardware goes away. The card goes on in
+// silence, paced by the clock, while the devices are looked for again every second.
+constexpr uint64_t retry_interval_us = 1000000;
+bool devices_lost = false;
+uint64_t last_retry_us = 0;
 // An open playback device runs its thread and plays silence even while paused, so one
 // that SDL lists is opened only when the card first plays.
 bool playback_deferred = false;
@@ -103,7 +112,8 @@ void SDLCALL on_playback(void*, Uint8* stream, int len) {
     std::memset(stream + n * device_frame_bytes, 0, size_t(len) - n * device_frame_bytes);
 }
 
-// Opens the default device of one side, paused; on failure keeps SDL's reason in *why.
+// Opens the chosen (or the default) device of one side, paused; on failure keeps SDL's
+// reason in *why.
 SDL_AudioDeviceID open_device(bool capture, std::string* why) {
     SDL_AudioSpec want{};
     want.freq = device_rate_hz;
@@ -112,7 +122,9 @@ SDL_AudioDeviceID open_device(bool capture, std::string* why) {
     want.samples = device_buffer_frames;
     want.callback = capture ? on_capture : on_playback;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, capture, &want, &have, 0);
+    const std::string& name = capture ? input_name : output_name;
+    const SDL_AudioDeviceID dev =
+        SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), capture, &want, &have, 0);
     if (!dev) {
         *why = SDL_GetError();
         return 0;
@@ -127,7 +139,7 @@ SDL_AudioDeviceID open_running(bool capture, std::string* why) {
     return dev;
 }
 
-void close_sdl() {
+void close_devices() {
     if (playback) SDL_CloseAudioDevice(playback);
     if (recording) SDL_CloseAudioDevice(recording);
     playback = recording = 0;
@@ -137,8 +149,15 @@ void close_sdl() {
     capture_rate_hz = 0;
     last_capture_ticks = 0;
     capture_period_us = 0;
+    queued.start = queued.fill = 0;
+    captured.start = captured.fill = 0;
+}
+
+void close_sdl() {
+    close_devices();
     queued = FrameRing{};
     captured = FrameRing{};
+    devices_lost = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -149,7 +168,30 @@ void tell_missing_output(const std::string& why) {
         why.c_str());
 }
 
-bool open_sdl(const machine_config&) {
+// The capture device running, the playback device opened when the card first plays
+// (where SDL lists an output and the input opened; otherwise now, since only opening one
+// tells whether there is any device at all). False when neither side opened.
+bool open_devices(std::string& recording_why, std::string& playback_why) {
+    recording = open_running(true, &recording_why);
+    playback_deferred = recording && SDL_GetNumAudioDevices(0) > 0;
+    if (!playback_deferred) playback = open_running(false, &playback_why);
+    return playback || recording;
+}
+
+// A device asked for by name must be one SDL lists: else the list, and the run stops.
+void check_named(const std::string& name, bool capture, const char* variable) {
+    if (name.empty()) return;
+    for (int i = 0; i < SDL_GetNumAudioDevices(capture); ++i)
+        if (const char* listed = SDL_GetAudioDeviceName(i, capture); listed && name == listed)
+            return;
+    std::fprintf(stderr, "fftscope: %s=%s is not a %s device; these are:\n", variable, name.c_str(),
+                 capture ? "capture" : "playback");
+    for (int i = 0; i < SDL_GetNumAudioDevices(capture); ++i)
+        std::fprintf(stderr, "  %s\n", SDL_GetAudioDeviceName(i, capture));
+    std::exit(1);
+}
+
+bool open_sdl(const machine_config& config) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr,
                      "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "
@@ -157,15 +199,16 @@ bool open_sdl(const machine_config&) {
                      SDL_GetError());
         return false;
     }
+    input_name = config.audio_input;
+    output_name = config.audio_output;
+    check_named(input_name, true, "FFTSCOPE_AUDIO_INPUT");
+    check_named(output_name, false, "FFTSCOPE_AUDIO_OUTPUT");
+    // A driver lost and looked for again is the one found now, not another.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, SDL_GetCurrentAudioDriver());
     queued.frames.assign(ring_frames, 0);
     captured.frames.assign(ring_frames, 0);
     std::string playback_why, recording_why;
-    recording = open_running(true, &recording_why);
-    // Without an input, or where SDL cannot list the outputs, only opening one tells
-    // whether there is any device at all.
-    playback_deferred = recording && SDL_GetNumAudioDevices(0) > 0;
-    if (!playback_deferred) playback = open_running(false, &playback_why);
-    if (!playback && !recording) {
+    if (!open_devices(recording_why, playback_why)) {
         std::fprintf(stderr,
                      "fftscope: no audio device at all (SDL_OpenAudioDevice: %s); "
                      "FFTSCOPE_AUDIO=null runs without one\n",
@@ -180,6 +223,36 @@ bool open_sdl(const machine_config&) {
             "fftscope: no audio input (SDL_OpenAudioDevice: %s); the card records silence\n",
             recording_why.c_str());
     return true;
+}
+
+bool stopped(SDL_AudioDeviceID dev) {
+    return dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED;
+}
+
+// Once a second while lost: the audio system started afresh, which finds a sound server
+// that has come back, and the devices opened again.
+void look_for_devices() {
+    const uint64_t now = machine_now_us();
+    if (now - last_retry_us < retry_interval_us) return;
+    last_retry_us = now;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    std::string recording_why, playback_why;
+    if (!open_devices(recording_why, playback_why)) return;
+    devices_lost = false;
+    std::fprintf(stderr, "fftscope: the audio devices are back\n");
+}
+
+// Asked at every transfer: a device that stopped is told once, then looked for.
+void follow_devices() {
+    if (devices_lost) return look_for_devices();
+    if (!stopped(recording) && !stopped(playback)) return;
+    std::fprintf(stderr,
+                 "fftscope: the audio devices went away; the card goes on in silence and looks "
+                 "for them every second\n");
+    close_devices();
+    devices_lost = true;
+    last_retry_us = machine_now_us();
 }
 
 // The playback device, opened the first time the card plays.
@@ -199,11 +272,13 @@ bool clock_is_real() {
     return host && host->now_us;
 }
 bool capture_live() {
+    follow_devices();
     return recording && clock_is_real();
 }
 // Asked as a playback transfer begins, so the device is open before its time runs.
 bool playback_live() {
-    return playback_device() && clock_is_real();
+    follow_devices();
+    return !devices_lost && playback_device() && clock_is_real();
 }
 
 // Hands the stream what the callback has kept, as values.
@@ -262,7 +337,7 @@ void queue_card_samples(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
 }
 
 void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!playback_device()) return;
+    if (devices_lost || !playback_device()) return;
     SDL_LockAudioDevice(playback);
     if (playback_paused) lead_in(n, rate_hz);
     queue_card_samples(src, n, rate_hz);
@@ -291,13 +366,31 @@ uint64_t capture_due_us() {
     return since_us < capture_period_us ? capture_period_us - since_us : 0;
 }
 
+void list_side(std::FILE* to, bool capture) {
+    std::fprintf(to, "%s devices (FFTSCOPE_AUDIO_%s):\n", capture ? "Capture" : "Playback",
+                 capture ? "INPUT" : "OUTPUT");
+    for (int i = 0; i < SDL_GetNumAudioDevices(capture); ++i)
+        std::fprintf(to, "  %s\n", SDL_GetAudioDeviceName(i, capture));
+}
+
+void list_devices(std::FILE* to) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "fftscope: no audio devices (SDL_InitSubSystem: %s)\n",
+                     SDL_GetError());
+        return;
+    }
+    list_side(to, true);
+    list_side(to, false);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 } // namespace
 
 const AudioDevice sdl_audio = {
-    "sdl",          "the default capture and playback devices",
+    "sdl",          "the sound devices: the system's defaults, or those chosen by name",
     open_sdl,       close_sdl,
     capture_live,   playback_live,
     capture_start,  capture,
     play,           play_queued_us,
-    capture_due_us,
+    capture_due_us, list_devices,
 };
