@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "app/startup.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
@@ -124,26 +125,29 @@ void kissfft_double(benchmark::State& state) {
 }
 BENCHMARK(kissfft_double)->Apply(program_and_mixed_lengths);
 
-// The block spectrum: makeFFT on a block of bytes, beside FFTW's real-input transform of
-// the 2N values that makeFFT's result stands for.
+// The block spectrum: makeFFT on a block of bytes into the arrays as start-up allocates
+// them, beside FFTW's real-input transform of the 2N values that makeFFT's result stands
+// for.
 void fft_makeFFT(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     std::vector<uint8_t> block(n);
     std::mt19937 gen(3);
     for (uint8_t& s : block) s = static_cast<uint8_t>(gen());
-    std::vector<double> re(fftscope::spectrum_elements), im(fftscope::spectrum_elements);
     double* const saved_real = fftscope::real;
     double* const saved_imag = fftscope::imag;
     uint8_t* const saved_aligned = fftscope::aligned;
     const uint32_t saved_len = fftscope::dLen;
-    fftscope::real = re.data();
-    fftscope::imag = im.data();
+    arena_reset();
+    fftscope::allocate_spectrum(); // where start-up puts them
     fftscope::aligned = block.data();
     fftscope::dLen = n;
     for (auto _ : state) {
         fftscope::makeFFT();
         benchmark::ClobberMemory();
     }
+    farfree(fftscope::Fimag);
+    farfree(fftscope::Freal);
+    fftscope::Freal = fftscope::Fimag = nullptr;
     fftscope::real = saved_real;
     fftscope::imag = saved_imag;
     fftscope::aligned = saved_aligned;

@@ -46,10 +46,7 @@ void show_title() {
 void initalise() {
     reset_state();
     sbmalloc();
-    Freal = allocate_spectrum_array(spectrum_slack_bytes);
-    Fimag = allocate_spectrum_array(0);
-    real = Freal;
-    imag = Fimag;
+    allocate_spectrum();
 
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
@@ -70,6 +67,13 @@ void initalise() {
 
 // A refusal's message stands over the screen until its key is taken; then the screen is
 // drawn again. A file that loads brings its rate, which the panel shows at once.
+void allocate_spectrum() {
+    Freal = allocate_spectrum_array(spectrum_slack_bytes);
+    Fimag = allocate_spectrum_array(0);
+    real = Freal;
+    imag = Fimag;
+}
+
 void load_file() {
     read_wav();
     show_title();

@@ -4,6 +4,9 @@
 namespace fftscope {
 
 void initalise();
+// The two spectrum arrays from the far heap, as start-up lays them out; a message and exit
+// status 0 when memory is short.
+void allocate_spectrum();
 // Loads the file named by fname; when it loads, shows its waveform and buttons, stopped.
 void load_file();
 // Back to live input: the waveform and the file's details go.
