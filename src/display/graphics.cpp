@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <numbers>
 
@@ -48,33 +49,23 @@ bool dot_drawn(const pen& p, int from_first) {
 }
 
 // Vertical and horizontal lines, most of what the screen draws, go straight along their
-// column or row, clipped once: the same pixels as the walk of draw_line.
-void draw_vertical(int x, int y1, int y2, pen p) {
-    const int top = std::max(std::min(y1, y2), 0);
-    const int bottom = std::min(std::max(y1, y2), screen_height - 1);
-    const bool left = x >= 0 && x < screen_width;
-    const bool right = p.thick && x + 1 >= 0 && x + 1 < screen_width;
-    if (top > bottom || (!left && !right)) return;
+// column or row, clipped once: the same pixels as the walk of draw_line. A thick one takes
+// the pixel to the right of a column, or below a row.
+void draw_straight(bool vertical, int across, int from, int to, pen p) {
+    const int along_end = vertical ? screen_height : screen_width;
+    const int across_end = vertical ? screen_width : screen_height;
+    const int first = std::max(std::min(from, to), 0);
+    const int last = std::min(std::max(from, to), along_end - 1);
+    const bool line_on = across >= 0 && across < across_end;
+    const bool next_on = p.thick && across + 1 >= 0 && across + 1 < across_end;
+    if (first > last || (!line_on && !next_on)) return;
     const auto c = static_cast<uint8_t>(p.colour);
-    for (int y = top; y <= bottom; ++y) {
-        if (!dot_drawn(p, std::abs(y - y1))) continue;
-        if (left) framebuffer[y][x] = c;
-        if (right) framebuffer[y][x + 1] = c;
-    }
-    framebuffer_changed = true;
-}
-
-void draw_horizontal(int y, int x1, int x2, pen p) {
-    const int first = std::max(std::min(x1, x2), 0);
-    const int last = std::min(std::max(x1, x2), screen_width - 1);
-    const bool upper = y >= 0 && y < screen_height;
-    const bool lower = p.thick && y + 1 >= 0 && y + 1 < screen_height;
-    if (first > last || (!upper && !lower)) return;
-    const auto c = static_cast<uint8_t>(p.colour);
-    for (int x = first; x <= last; ++x) {
-        if (!dot_drawn(p, std::abs(x - x1))) continue;
-        if (upper) framebuffer[y][x] = c;
-        if (lower) framebuffer[y + 1][x] = c;
+    const ptrdiff_t next = vertical ? 1 : screen_width;
+    for (int t = first; t <= last; ++t) {
+        if (!dot_drawn(p, std::abs(t - from))) continue;
+        uint8_t* pixel = vertical ? &framebuffer[t][across] : &framebuffer[across][t];
+        if (line_on) *pixel = c;
+        if (next_on) pixel[next] = c;
     }
     framebuffer_changed = true;
 }
@@ -82,8 +73,8 @@ void draw_horizontal(int y, int x1, int x2, pen p) {
 // Bresenham along the major axis, always walked in increasing major coordinate so that a
 // line and its reverse set the same pixels; the dot pattern still counts from (x1, y1).
 void draw_line(int x1, int y1, int x2, int y2, pen p) {
-    if (x1 == x2 && y1 != y2) return draw_vertical(x1, y1, y2, p);
-    if (y1 == y2 && x1 != x2) return draw_horizontal(y1, x1, x2, p);
+    if (x1 == x2 && y1 != y2) return draw_straight(true, x1, y1, y2, p);
+    if (y1 == y2 && x1 != x2) return draw_straight(false, y1, x1, x2, p);
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     const bool mostly_horizontal = dx >= dy;
     const bool reversed = mostly_horizontal ? x2 < x1 : y2 < y1;
