@@ -2,7 +2,6 @@
 // file loads, Esc stops a load and quits, and a data chunk beyond a file position's reach is
 // refused for what it is. The files are sparse: long, yet quick to make.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,47 +10,13 @@
 
 #include "host/png/png_shot.h"
 #include "support/run_program.h"
+#include "support/sparse_wav.h"
 #include "support/wav_files.h"
 
 namespace {
 
 constexpr uint8_t blue = 1;
 constexpr int strip_left = 330, strip_middle = 460;
-
-void put_le(std::FILE* f, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
-}
-
-// The body of a PCM format chunk, its size in front.
-void put_format(std::FILE* f, uint16_t channels, uint32_t rate_hz, uint16_t bits) {
-    const uint32_t frame = channels * bits / 8u;
-    put_le(f, 16, 4);
-    put_le(f, 1, 2);
-    put_le(f, channels, 2);
-    put_le(f, rate_hz, 4);
-    put_le(f, rate_hz * frame, 4);
-    put_le(f, frame, 2);
-    put_le(f, bits, 2);
-}
-
-// A 16-bit mono WAV of data_bytes of silence with one loud sample in every column's share,
-// the rest holes in the file.
-void write_long_wav(const std::string& path, uint32_t data_bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite("RIFF", 1, 4, f);
-    put_le(f, 36 + data_bytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put_format(f, 1, 44100, 16);
-    std::fwrite("data", 1, 4, f);
-    put_le(f, data_bytes, 4);
-    for (int col = 0; col < 300; ++col) {
-        std::fseek(f, 44 + static_cast<long>(data_bytes / 600 * 2) * col + 1000, SEEK_SET);
-        put_le(f, 30000, 2);
-    }
-    std::fclose(f);
-    ASSERT_EQ(truncate(path.c_str(), 44 + static_cast<off_t>(data_bytes)), 0);
-}
 
 bool envelope_in(const screen_image& shot, int col) {
     return shot[strip_middle - 10][strip_left + col] == blue;
@@ -60,7 +25,7 @@ bool envelope_in(const screen_image& shot, int col) {
 TEST(LongFile, TheStripFillsFromLeftToRightWhileItLoads) {
     scratch_dir dir;
     const std::string wav = dir.path("long.wav");
-    write_long_wav(wav, 512u << 20);
+    ASSERT_TRUE(write_sparse_wav(wav, 512u << 20));
     const std::string during = dir.path("during.png"), after = dir.path("after.png");
     const program_run run =
         run_fftscope(dir, "wait 40\nshot " + during + "\nwait 2000\nshot " + after + "\n", {wav},
@@ -79,7 +44,7 @@ TEST(LongFile, TheStripFillsFromLeftToRightWhileItLoads) {
 TEST(LongFile, EscDuringTheLoadQuits) {
     scratch_dir dir;
     const std::string wav = dir.path("long.wav");
-    write_long_wav(wav, 512u << 20);
+    ASSERT_TRUE(write_sparse_wav(wav, 512u << 20));
     const std::string later = dir.path("later.png"), last = dir.path("last.png");
     const program_run run =
         run_fftscope(dir, "wait 20\nkey esc\nwait 5000\nshot " + later + "\n", {wav},
@@ -99,7 +64,7 @@ TEST(LongFile, DataBeyondAFilePositionsReachIsRefusedForWhatItIs) {
     std::fwrite("RIFF", 1, 4, f);
     put_le(f, 0xFFFFFFF0u, 4);
     std::fwrite("WAVEfmt ", 1, 8, f);
-    put_format(f, 1, 8000, 8);
+    put_pcm_format(f, 1, 8000, 8);
     std::fwrite("junk", 1, 4, f);
     put_le(f, skipped, 4);
     std::fseek(f, static_cast<long>(skipped), SEEK_CUR);
