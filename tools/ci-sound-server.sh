@@ -38,6 +38,17 @@ take_the_server_away() { # app
 
 lines() { grep -c "$2" "$1" || true; }
 
+# Closes the window; the program ends with status 0, having told the loss and the return
+# once each in $work/NAME.err.
+close_and_check() { # name
+  "$build/xclose" "$win"
+  local status=0
+  wait $app || status=$?
+  expect "$1: exit status" "$status" "0"
+  expect "$1: one line for the loss" "$(lines "$work/$1.err" "went away")" "1"
+  expect "$1: one line for the return" "$(lines "$work/$1.err" "are back")" "1"
+}
+
 echo "live input"
 FFTSCOPE_AUDIO=sdl "$build/fftscope" 2>"$work/live.err" &
 app=$!
@@ -57,12 +68,7 @@ peak=$(for row in 328 351; do
 done | sort -n | tail -n 1 | awk '{ print $2 }')
 if [ -n "$peak" ] && [ "$peak" -ge 980 ] && [ "$peak" -le 1020 ]; then echo "  ok: the tone at $peak Hz"
 else echo "  the tone's peak at '$peak' Hz"; failed=1; fi
-"$build/xclose" "$win"
-status=0
-wait $app || status=$?
-expect "live: exit status" "$status" "0"
-expect "live: one line for the loss" "$(lines "$work/live.err" "went away")" "1"
-expect "live: one line for the return" "$(lines "$work/live.err" "are back")" "1"
+close_and_check live
 
 echo "a file playing"
 FFTSCOPE_AUDIO=sdl "$build/fftscope" "$work/file.wav" 2>"$work/play.err" &
@@ -80,12 +86,7 @@ heard=$(sox -t raw -r 22050 -e unsigned -b 8 -c 1 "$work/heard.raw" -n stat 2>&1
         awk '/Rough +frequency/ { print $3 }')
 if [ -n "$heard" ] && [ "$heard" -ge 950 ] && [ "$heard" -le 1050 ]; then echo "  ok: heard again at $heard Hz"
 else echo "  heard '$heard' Hz after the return"; failed=1; fi
-"$build/xclose" "$win"
-status=0
-wait $app || status=$?
-expect "play: exit status" "$status" "0"
-expect "play: one line for the loss" "$(lines "$work/play.err" "went away")" "1"
-expect "play: one line for the return" "$(lines "$work/play.err" "are back")" "1"
+close_and_check play
 
 [ $failed -eq 0 ] && echo "a sound server that goes away and comes back: as expected"
 exit $failed
