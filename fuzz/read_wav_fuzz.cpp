@@ -1,5 +1,7 @@
 // Any bytes at all as the WAV file: load them, then move through and read what loaded.
-// Built a second time with FFTSCOPE_WRITE_SEEDS, it writes the seed corpus instead.
+// Built a second time with FFTSCOPE_WRITE_SEEDS, it writes the seed corpus instead; built
+// with FFTSCOPE_FUZZ_IMPORT, the machine has the importer on libsndfile, so that the bytes
+// the loader refuses go through libsndfile's decoders, the resampler and the image.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,13 @@
 #include "display/graphics.h"
 #include "platform/arena.h"
 #include "platform/machine.h"
+#include "platform/sound_import.h"
 #include "pointer/msm.h"
 #include "state/state.h"
+
+#ifdef FFTSCOPE_FUZZ_IMPORT
+#include "host/audio/sndfile_import.h"
+#endif
 
 namespace {
 
@@ -135,6 +142,7 @@ void reset_program() {
     bit16 = 0;
     reset_state();
     offset = oldoff = strtoff = endoff = 0;
+    sound_release(); // each input loads as if it were the first
 }
 
 // What a user can do to a loaded file, one thing per input (drawing the strip is slow
@@ -189,6 +197,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fclose(made);
     std::atexit([] { std::remove(input_path); });
     std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", input_path);
+#ifdef FFTSCOPE_FUZZ_IMPORT
+    sound_import_install(&sndfile_importer);
+#endif
     return 0;
 }
 

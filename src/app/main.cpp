@@ -7,6 +7,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/fftscope.h"
+#include "host/audio/sndfile_import.h"
 #include "host/headless/file_audio.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/null_audio.h"
@@ -23,7 +24,7 @@ const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nul
 
 // The program's own argument vector: its name, then the files.
 [[noreturn]] void run_program(char* name, const std::vector<std::string>& files) {
-    machine_start(machine_config_from_environment(), hosts, backends);
+    machine_start(machine_config_from_environment(), hosts, backends, &sndfile_importer);
     std::vector<char*> argv = {name};
     for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
     argv.push_back(nullptr);
@@ -38,7 +39,7 @@ const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nul
     config.script.clear();
     config.shot = line.batch.png;
     config.until_quit = true;
-    machine_start(config, hosts, backends);
+    machine_start(config, hosts, backends, &sndfile_importer);
     fftscope::run_batch(line);
 }
 

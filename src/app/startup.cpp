@@ -14,6 +14,7 @@
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/sound_import.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -93,6 +94,7 @@ void put_file_away() {
     rangedef = 0;
     draw_wav();
     show_det();
+    sound_release(); // after show_det, which erases the description it drew
     draw_buttons();
     show_title();
 }

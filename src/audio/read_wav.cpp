@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "display/colours.h"
 #include "display/graphics.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/little_endian.h"
+#include "platform/sound_import.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -140,10 +143,27 @@ void commit(const Header& h) {
     nSamplesPerSec = static_cast<uint16_t>(h.rate);
 }
 
-void refuse(Refusal why) {
+void refuse(const char* why) {
     gotoxy(10, 10);
-    cprintf("Cannot play %s: %s", fname, refusal_text[why]);
+    cprintf("Cannot play %s: %s", fname, why);
     getch();
+}
+
+// A file the header parse refuses goes to the machine's importer, and the image it makes is
+// read as the file would be. nullptr after the refusal: a RIFF WAVE file keeps the parse's
+// reason, which names its fault in the file's own terms; any other the importer's.
+std::FILE* open_imported(Refusal why, Header& h) {
+    std::string reason;
+    if (!sound_import(fname, reason)) {
+        refuse(why != not_riff || reason.empty() ? refusal_text[why] : reason.c_str());
+        return nullptr;
+    }
+    std::FILE* f = open_sound();
+    if (f && read_header(f, h) == accepted) return f;
+    if (f) std::fclose(f);
+    sound_release();
+    refuse("its converted image cannot be read");
+    return nullptr;
 }
 
 // A load reads a block at a time, and a long one lets the screen show its progress and Esc
@@ -280,6 +300,13 @@ const char* base_name(const char* path) {
     return base;
 }
 
+std::FILE* open_sound() {
+    const std::vector<uint8_t>& image = sound_image();
+    if (image.empty()) return std::fopen(fname, "rb");
+    // Read only: the buffer is never written through the stream.
+    return fmemopen(const_cast<uint8_t*>(image.data()), image.size(), "rb");
+}
+
 void read_wav() {
     if (fname[0] == '\0') return;
     std::FILE* f = std::fopen(fname, "rb");
@@ -292,8 +319,10 @@ void read_wav() {
     Header h;
     if (const Refusal why = read_header(f, h); why != accepted) {
         std::fclose(f);
-        refuse(why);
-        return;
+        f = open_imported(why, h);
+        if (!f) return;
+    } else {
+        sound_release();
     }
     commit(h);
     const bool scanned = scan_envelope(f);
@@ -307,7 +336,8 @@ void read_wav() {
 void show_det() {
     msm_hide();
     char text[PATH_MAX + 16];
-    std::snprintf(text, sizeof text, "%s%s%s", base_name(fname), bit16 ? " 16bit" : " 8bit",
+    const char* source = sound_image().empty() ? (bit16 ? "16bit" : "8bit") : sound_image_source();
+    std::snprintf(text, sizeof text, "%s %s%s", base_name(fname), source,
                   Stereo ? " Stereo" : " Mono");
     setcolor(wave ? black : dark_grey);
     outtextxy(5, 468, text);

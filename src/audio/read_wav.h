@@ -1,6 +1,7 @@
 // The WAV file loader and the file's description line.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 namespace fftscope {
 
@@ -13,6 +14,9 @@ extern uint16_t wmax[300];
 
 void read_wav();
 void show_det();
+// The loaded file's sound, to read from the start: the file itself, or the image the machine
+// converted it into. nullptr when it cannot be opened.
+std::FILE* open_sound();
 // One column of the waveform strip: its background, and over it, when the height is not 0,
 // the envelope reaching height / 2 either side of the middle row.
 void draw_strip_column(int col, int background, uint16_t height);

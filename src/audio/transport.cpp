@@ -112,7 +112,7 @@ void draw_wav() {
 
 void read_sample() {
     if (!wave) return;
-    std::FILE* f = std::fopen(fname, "rb");
+    std::FILE* f = open_sound();
     if (!f) {
         gotoxy(1, 1);
         cprintf("File not found");

@@ -8,6 +8,7 @@
 #include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
 #include "platform/sound_card.h"
+#include "platform/sound_import.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void fail_at_exit_after_a_failure() {
 } // namespace
 
 void machine_start(const machine_config& config, const Host* const* hosts,
-                   const AudioDevice* const* backends) {
+                   const AudioDevice* const* backends, const SoundImporter* importer) {
     std::atexit(fail_at_exit_after_a_failure);
     const Host* host = find_host(config.video, hosts);
     if (!host) unknown_host(config.video, hosts);
@@ -52,4 +53,5 @@ void machine_start(const machine_config& config, const Host* const* hosts,
     machine_run_on(host);
     mouse_driver_install();
     sound_card_install(config, backends);
+    sound_import_install(importer);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "host/audio/wav_file.h"
 #include "platform/little_endian.h"
@@ -77,6 +78,11 @@ bool write_file(const std::string& path, const Bytes& bytes) {
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
+}
+
+Bytes read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 bool write_wav8(const std::string& path, uint32_t rate_hz, const Bytes& samples) {

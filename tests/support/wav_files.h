@@ -30,6 +30,8 @@ std::vector<uint8_t> wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_h
                                const std::vector<uint8_t>& data);
 // Writes bytes to a file; false when it cannot.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// Every byte of a file; empty when it cannot be read.
+std::vector<uint8_t> read_file(const std::string& path);
 // Writes 8-bit mono samples as a WAV file; false when it cannot.
 bool write_wav8(const std::string& path, uint32_t rate_hz, const std::vector<uint8_t>& samples);
 // The sample bytes of a PCM WAV file; empty when there are none or it cannot be read.
