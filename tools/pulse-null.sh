@@ -57,6 +57,15 @@ stop)
         rm -f "$dir/keeper.pid"
     fi
     pactl exit 2>/dev/null || true
+    # The server removes its files as it goes; wait for it, so DIR can be removed after.
+    if [[ -f $dir/server.pid ]]; then
+        server=$(cat "$dir/server.pid")
+        for _ in $(seq 100); do
+            kill -0 "$server" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -9 "$server" 2>/dev/null || true
+    fi
     ;;
 *)
     echo "usage: $0 start|stop DIR" >&2
