@@ -1,5 +1,7 @@
 #include "support/wav_files.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -68,8 +70,9 @@ Bytes samples16(const std::vector<int16_t>& values) {
 
 Bytes wav_bytes(uint16_t channels, uint16_t bits, uint32_t rate_hz, const Bytes& data) {
     const auto header = wav_header({channels, bits, rate_hz}, static_cast<uint32_t>(data.size()));
-    Bytes out(header.begin(), header.end());
-    out.insert(out.end(), data.begin(), data.end());
+    Bytes out(header.size() + data.size());
+    std::copy(header.begin(), header.end(), out.begin());
+    std::copy(data.begin(), data.end(), out.begin() + std::ptrdiff_t(header.size()));
     return out;
 }
 
