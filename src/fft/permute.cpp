@@ -111,19 +111,22 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
     const int32_t side = vectors && eights ? vector_tile : tile_side(tile_max);
     int32_t within[max_factor];
     for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
-    for (int32_t mid = 0; mid < np[kt]; mid += stride * roots) {
-        for (int32_t u0 = 0; u0 < roots; u0 += side) {
-            const int32_t high_u = mid + reversed(u0);
-            for (int32_t l0 = 0; l0 <= u0; l0 += side) {
-                const int32_t p0 = high_u + l0 * stride, q0 = mid + reversed(l0) + u0 * stride;
+    // The middle digits innermost: each pair of tiles' reversed offsets, which take a
+    // division per digit, are worked out once for all of them.
+    const int32_t mids = np[kt], mid_step = stride * roots;
+    for (int32_t u0 = 0; u0 < roots; u0 += side) {
+        const int32_t high_u = reversed(u0);
+        for (int32_t l0 = 0; l0 <= u0; l0 += side) {
+            const int32_t p0 = high_u + l0 * stride, q0 = reversed(l0) + u0 * stride;
+            for (int32_t mid = 0; mid < mids; mid += mid_step) {
 #if FFTSCOPE_AVX
                 if (vectors) {
-                    transpose_tile(a, p0, q0, within, side / 4);
-                    transpose_tile(b, p0, q0, within, side / 4);
+                    transpose_tile(a, p0 + mid, q0 + mid, within, side / 4);
+                    transpose_tile(b, p0 + mid, q0 + mid, within, side / 4);
                     continue;
                 }
 #endif
-                exchange_tile(a, b, p0, q0, side, within, stride);
+                exchange_tile(a, b, p0 + mid, q0 + mid, side, within, stride);
             }
         }
     }
@@ -247,14 +250,14 @@ static void digit_table(int32_t& k3) {
     }
 }
 
-// count values stride apart, each array its own strides: whole blocks where both are 1.
-static void copy_values(double* to, int32_t to_stride, const double* from, int32_t from_stride,
-                        int32_t count) {
-    if (to_stride == 1 && from_stride == 1) {
-        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(double));
-        return;
-    }
-    for (int32_t v = 0; v < count; ++v) to[v * to_stride] = from[v * from_stride];
+// count values stride apart, each array its own strides. Where both are 1, in moves of
+// four: a call of memcpy for a block this short costs more than the block.
+[[gnu::always_inline]] static inline void
+copy_values(double* to, int32_t to_stride, const double* from, int32_t from_stride, int32_t count) {
+    int32_t v = 0;
+    if (to_stride == 1 && from_stride == 1)
+        for (; v + 4 <= count; v += 4) std::memcpy(to + v, from + v, 4 * sizeof(double));
+    for (; v < count; ++v) to[v * to_stride] = from[v * from_stride];
 }
 
 // Moves the blocks of jc positions along each cycle, at most maxf positions at a time
