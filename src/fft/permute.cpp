@@ -1,6 +1,5 @@
 // The output permutation: the passes leave the values in digit-reversed order.
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "fft/transform_state.h"
@@ -250,14 +249,26 @@ static void digit_table(int32_t& k3) {
     }
 }
 
-// count values stride apart, each array its own strides. Where both are 1, in moves of
-// four: a call of memcpy for a block this short costs more than the block.
-[[gnu::always_inline]] static inline void
-copy_values(double* to, int32_t to_stride, const double* from, int32_t from_stride, int32_t count) {
+// Values of a and of b, stride apart: a block of the data, or at and bt.
+struct Block {
+    double *a, *b;
+    int32_t stride;
+};
+
+// count values of both arrays from one block to another, in one loop, two at a time where
+// the stride is 1: a call of memcpy for a block this short costs more than the block.
+[[gnu::always_inline]] static inline void move_values(Block to, Block from, int32_t count) {
     int32_t v = 0;
-    if (to_stride == 1 && from_stride == 1)
-        for (; v + 4 <= count; v += 4) std::memcpy(to + v, from + v, 4 * sizeof(double));
-    for (; v < count; ++v) to[v * to_stride] = from[v * from_stride];
+    if (to.stride == 1 && from.stride == 1) {
+        for (; v + 2 <= count; v += 2) {
+            store(to.a + v, load<pair2>(from.a + v));
+            store(to.b + v, load<pair2>(from.b + v));
+        }
+    }
+    for (; v < count; ++v) {
+        to.a[v * to.stride] = from.a[v * from.stride];
+        to.b[v * to.stride] = from.b[v * from.stride];
+    }
 }
 
 // Moves the blocks of jc positions along each cycle, at most maxf positions at a time
@@ -266,6 +277,9 @@ static void permute_square_free(double* a, double* b, int32_t k3) {
     const int32_t kspnn = np[kt];
     digit_table(k3);
     const int32_t maxf = inc * max_factor;
+    const int32_t stride = inc, first = inc - 1;
+    const Block saved{at, bt, 1};
+    const auto data = [&](int32_t pos) { return Block{a + pos + first, b + pos + first, stride}; };
     for (nt -= kspnn; nt >= 0; nt -= kspnn) {
         const int32_t ii = nt - inc + 1;
         int32_t j = k3 + 1;
@@ -279,18 +293,15 @@ static void permute_square_free(double* a, double* b, int32_t k3) {
                 int32_t k = np[j - 1];
                 kk = jc * k + ii + jj;
                 // The block after position kk: kspan positions, count values inc apart.
-                const int32_t count = kspan / inc, first = inc - 1;
-                copy_values(at, 1, a + kk + first, inc, count);
-                copy_values(bt, 1, b + kk + first, inc, count);
+                const int32_t count = kspan / inc;
+                move_values(saved, data(kk), count);
                 do {
                     const int32_t from = kk - jc * (k + np[k - 1]);
                     k = -np[k - 1];
-                    copy_values(a + kk + first, inc, a + from + first, inc, count);
-                    copy_values(b + kk + first, inc, b + from + first, inc, count);
+                    move_values(data(kk), data(from), count);
                     kk = from;
                 } while (k != j);
-                copy_values(a + kk + first, inc, at, 1, count);
-                copy_values(b + kk + first, inc, bt, 1, count);
+                move_values(data(kk), saved, count);
             } while (jj != 0);
         } while (j != 1);
     }
