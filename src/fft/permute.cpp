@@ -48,22 +48,30 @@ static int32_t tile_side(int32_t limit) {
 }
 
 // The pairs of one tile, corners p0 and q0, the value at p0 + within[t] + l trading with the
-// one at q0 + t + within[l] (positions in units of stride). Along the tile's diagonals: a
-// row's values lie a power of two apart, at 8192 a multiple of 4 KiB, and a load at the
-// offset in its page of a store just made waits for that store; stepping row and column
-// keeps them apart. A tile on the diagonal (p0 = q0) trades only the pairs below its own
-// diagonal, which holds the fixed points.
+// one at q0 + t + within[l] (positions in units of stride), in the tile at every middle
+// digit. Along the tile's diagonals: a row's values lie a power of two apart, at 8192 a
+// multiple of 4 KiB, and a load at the offset in its page of a store just made waits for
+// that store; stepping row and column keeps them apart. A tile on the diagonal (p0 = q0)
+// trades only the pairs below its own diagonal, which holds the fixed points. The pairs are
+// listed once: the tile's nested loops, a few steps each, cost more than its exchanges.
 static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0, int32_t q0,
-                          int32_t side, const int32_t* within, int32_t stride) {
+                          int32_t side, const int32_t* within, int32_t stride, int32_t mids,
+                          int32_t mid_step) {
+    int32_t p[max_factor * max_factor], q[max_factor * max_factor];
+    int32_t count = 0;
+    const auto pair = [&](int32_t t, int32_t l) {
+        p[count] = p0 + within[t] + l * stride;
+        q[count++] = q0 + t * stride + within[l];
+    };
     if (p0 == q0) {
         for (int32_t t = 1; t < side; ++t)
-            for (int32_t l = 0; l < t; ++l)
-                exchange(a, b, p0 + within[t] + l * stride, p0 + t * stride + within[l]);
-        return;
+            for (int32_t l = 0; l < t; ++l) pair(t, l);
+    } else {
+        for (int32_t d = 0; d < side; ++d)
+            for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0) pair(t, l);
     }
-    for (int32_t d = 0; d < side; ++d)
-        for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0)
-            exchange(a, b, p0 + within[t] + l * stride, q0 + t * stride + within[l]);
+    for (int32_t mid = 0; mid < mids; mid += mid_step)
+        for (int32_t k = 0; k < count; ++k) exchange(a, b, p[k] + mid, q[k] + mid);
 }
 
 #if FFTSCOPE_AVX
@@ -117,16 +125,16 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
         const int32_t high_u = reversed(u0);
         for (int32_t l0 = 0; l0 <= u0; l0 += side) {
             const int32_t p0 = high_u + l0 * stride, q0 = reversed(l0) + u0 * stride;
-            for (int32_t mid = 0; mid < mids; mid += mid_step) {
 #if FFTSCOPE_AVX
-                if (vectors) {
+            if (vectors) {
+                for (int32_t mid = 0; mid < mids; mid += mid_step) {
                     transpose_tile(a, p0 + mid, q0 + mid, within, side / 4);
                     transpose_tile(b, p0 + mid, q0 + mid, within, side / 4);
-                    continue;
                 }
-#endif
-                exchange_tile(a, b, p0 + mid, q0 + mid, side, within, stride);
+                continue;
             }
+#endif
+            exchange_tile(a, b, p0, q0, side, within, stride, mids, mid_step);
         }
     }
 }
