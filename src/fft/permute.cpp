@@ -75,32 +75,41 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
 }
 
 #if FFTSCOPE_AVX
-// The same for tiles of four neighbouring values in one array: each row of a tile is one
-// vector, and the tile trades with its mirror by two transposes, one on the diagonal.
+// The same for tiles of four neighbouring values: each row of a tile is one vector, and the
+// tile trades with its mirror by two transposes, one on the diagonal. rows holds the
+// offsets of the rows.
 [[gnu::always_inline]] static inline void transpose_tile_4(double* __restrict x, int32_t p0,
-                                                           int32_t q0, const int32_t* within) {
+                                                           int32_t q0, const int32_t (&rows)[4]) {
     quad4 p[4], q[4];
 #pragma GCC unroll 4
     for (int32_t t = 0; t < 4; ++t) {
-        p[t] = load<quad4>(x + p0 + within[t]);
-        q[t] = load<quad4>(x + q0 + within[t]);
+        p[t] = load<quad4>(x + p0 + rows[t]);
+        q[t] = load<quad4>(x + q0 + rows[t]);
     }
     transpose_4(p);
     transpose_4(q);
 #pragma GCC unroll 4
     for (int32_t t = 0; t < 4; ++t) {
-        store(x + p0 + within[t], q[t]);
-        store(x + q0 + within[t], p[t]);
+        store(x + p0 + rows[t], q[t]);
+        store(x + q0 + rows[t], p[t]);
     }
 }
 
 // Tiles of four or eight, as blocks of four: block (r, c) of one tile trades with block
-// (c, r) of its mirror, on the diagonal only the blocks on and above it.
+// (c, r) of its mirror, on the diagonal only the blocks on and above it; each pair of
+// blocks at every middle digit.
 [[gnu::target("avx")]] static void transpose_tile(double* __restrict x, int32_t p0, int32_t q0,
-                                                  const int32_t* within, int32_t blocks) {
-    for (int32_t r = 0; r < blocks; ++r)
-        for (int32_t c = p0 == q0 ? r : 0; c < blocks; ++c)
-            transpose_tile_4(x, p0 + within[4 * r] + 4 * c, q0 + within[4 * c] + 4 * r, within);
+                                                  const int32_t* within, int32_t blocks,
+                                                  int32_t mids, int32_t mid_step) {
+    // Locals: the stores could otherwise alias within and reload it.
+    const int32_t rows[4] = {within[0], within[1], within[2], within[3]};
+    for (int32_t r = 0; r < blocks; ++r) {
+        for (int32_t c = p0 == q0 ? r : 0; c < blocks; ++c) {
+            const int32_t p = p0 + within[4 * r] + 4 * c, q = q0 + within[4 * c] + 4 * r;
+            for (int32_t mid = 0; mid < mids; mid += mid_step)
+                transpose_tile_4(x, p + mid, q + mid, rows);
+        }
+    }
 }
 #endif
 
@@ -127,10 +136,8 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
             const int32_t p0 = high_u + l0 * stride, q0 = reversed(l0) + u0 * stride;
 #if FFTSCOPE_AVX
             if (vectors) {
-                for (int32_t mid = 0; mid < mids; mid += mid_step) {
-                    transpose_tile(a, p0 + mid, q0 + mid, within, side / 4);
-                    transpose_tile(b, p0 + mid, q0 + mid, within, side / 4);
-                }
+                transpose_tile(a, p0, q0, within, side / 4, mids, mid_step);
+                transpose_tile(b, p0, q0, within, side / 4, mids, mid_step);
                 continue;
             }
 #endif
