@@ -93,55 +93,76 @@ struct Radix5 {
     }
 };
 
+// body(p) for p = first, first + step, ... while p < last; unrolled where the bounds are
+// known at compile time (fixed). The bodies are lambdas forced inline: left out of line,
+// they cannot keep the butterfly's vectors in registers.
+template <bool fixed, typename Body>
+[[gnu::always_inline]] static inline void steps(int32_t first, int32_t last, int32_t step,
+                                                Body body) {
+    if constexpr (fixed) {
+#pragma GCC unroll 12
+        for (int32_t p = first; p < last; p += step) body(p);
+    } else {
+        for (int32_t p = first; p < last; p += step) body(p);
+    }
+}
+
+#define FFTSCOPE_INLINE __attribute__((always_inline))
+
 // Any odd factor f on the elements k0 to k0 + (f - 1) span: pair sums and differences at
 // positions 2 to f of sa, sb (the module's at, bt, kept in registers as far as they go),
-// then each output pair from them and the tables ck, sk.
-struct RadixOdd {
-    int32_t span, f;
+// then each output pair from them and the tables ck, sk. A factor fixed at compile time
+// (7, the commonest) has its loops unrolled, its sums in registers and its table entries at
+// fixed places; 0 takes the factor at run time.
+template <int32_t fixed> struct RadixOdd {
+    int32_t span, factor;
     const double* ck;
     const double* sk;
     template <typename V, bool apart>
     [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
                                       int32_t d) const {
+        constexpr bool unrolled = fixed != 0;
+        const int32_t f = unrolled ? fixed : factor;
         V sa[max_factor + 1], sb[max_factor + 1];
         const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
         V ak = aa, bk = bb;
-        for (int32_t p = 1, j = 1; 2 * p < f; ++p) {
-            const int32_t k1 = k0 + p * span, k2 = k0 + (f - p) * span;
+        // The values p and f - p of the group into positions j = 2p and j + 1.
+        steps<unrolled>(2, f, 2, [&](int32_t j) FFTSCOPE_INLINE {
+            const int32_t k1 = k0 + j / 2 * span, k2 = k0 + (f - j / 2) * span;
             const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
             const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
-            ++j;
             sa[j] = a1 + a2;
             ak = sa[j] + ak;
             sb[j] = b1 + b2;
             bk = sb[j] + bk;
-            ++j;
-            sa[j] = a1 - a2;
-            sb[j] = b1 - b2;
-        }
+            sa[j + 1] = a1 - a2;
+            sb[j + 1] = b1 - b2;
+        });
         put<V, apart>(a + k0, d, ak);
         put<V, apart>(b + k0, d, bk);
-        for (int32_t j = 1; 2 * j < f; ++j) {
+        steps<unrolled>(1, (f + 1) / 2, 1, [&](int32_t j) FFTSCOPE_INLINE {
             int32_t jj = j;
             ak = aa;
             bk = bb;
             V aj = V{}, bj = V{};
-            for (int32_t k = 2; k < f; k += 2) {
+            steps<unrolled>(2, f, 2, [&](int32_t k) FFTSCOPE_INLINE {
                 ak = sa[k] * ck[jj - 1] + ak;
                 bk = sb[k] * ck[jj - 1] + bk;
                 aj = sa[k + 1] * sk[jj - 1] + aj;
                 bj = sb[k + 1] * sk[jj - 1] + bj;
                 jj += j;
                 if (jj > f) jj -= f;
-            }
+            });
             const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
             put<V, apart>(a + k1, d, ak - bj);
             put<V, apart>(b + k1, d, bk + aj);
             put<V, apart>(a + k2, d, ak + bj);
             put<V, apart>(b + k2, d, bk - aj);
-        }
+        });
     }
 };
+
+#undef FFTSCOPE_INLINE
 
 // Every butterfly of a pass: groups kspnn apart, in each the offsets 0 to span - 1 stride
 // apart. Neighbouring offsets go in vectors of V where the stride is 1 and a group has
@@ -317,7 +338,11 @@ template <typename V>
         every_butterfly<V>(a, b, Radix5{kspan, c72, s72, c2, s2}, kspnn);
     } else {
         if (k != jf) odd_tables(k);
-        every_butterfly<V>(a, b, RadixOdd{kspan, jf, ck, sk}, kspnn);
+        if (k == 7) {
+            every_butterfly<V>(a, b, RadixOdd<7>{kspan, jf, ck, sk}, kspnn);
+        } else {
+            every_butterfly<V>(a, b, RadixOdd<0>{kspan, jf, ck, sk}, kspnn);
+        }
     }
     if (i == m) {
         flag = 1;
