@@ -114,6 +114,12 @@ static void pass_increment() {
     }
 }
 
+void begin_pass() {
+    pass_increment();
+    kk = 1;
+    ++i;
+}
+
 void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t isn) {
     if (n < 2) refuse("n too small\n\r", 1);
     inc = isn;
@@ -142,9 +148,7 @@ void sing(double* a, double* b, int32_t ntot, int32_t n, int32_t nspan, int16_t 
         if (nfac[j] > max_factor) refuse("prime factor exceeds allowed limit of 23\n", 2);
     factors_begin(n, jc, isn < 0);
     do {
-        pass_increment();
-        kk = 1;
-        ++i;
+        begin_pass();
         if (nfac[i - 1] == 2) {
             radix_2(a, b);
         } else if (nfac[i - 1] == 4) {

@@ -299,30 +299,56 @@ static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, doubl
     s = s1;
 }
 
-// Factor 2 on the elements k0 and k0 + span (and their neighbours for vectors), turned by
-// (c, s) when rotated; when selective, only the lanes whose sine is not zero.
+// Factor 2 on the values (aj, bj) and (ar, br), the second turned by (c, s) when rotated;
+// when selective, only in the lanes whose sine is not zero.
+template <typename V, bool rotated, bool selective = false>
+[[gnu::always_inline]] static inline void combine_2(V& aj, V& bj, V& ar, V& br, const V& c,
+                                                    const V& s) {
+    const V ak = aj - ar, bk = bj - br;
+    aj = aj + ar;
+    bj = bj + br;
+    if (!rotated) {
+        ar = ak;
+        br = bk;
+        return;
+    }
+    if constexpr (selective) {
+        ar = s != 0.0 ? c * ak - s * bk : ak;
+        br = s != 0.0 ? s * ak + c * bk : bk;
+        return;
+    }
+    ar = c * ak - s * bk;
+    br = s * ak + c * bk;
+}
+
+// Factor 2 on the elements k0 and k0 + span (and their neighbours for vectors).
 template <typename V, bool rotated, bool selective = false>
 [[gnu::always_inline]] static inline void butterfly_2(double* __restrict a, double* __restrict b,
                                                       int32_t k0, int32_t span, const V& c,
                                                       const V& s) {
     const int32_t k1 = k0 + span;
-    const V aj = load<V>(a + k0), bj = load<V>(b + k0);
-    const V ar = load<V>(a + k1), br = load<V>(b + k1);
-    const V ak = aj - ar, bk = bj - br;
-    store(a + k0, aj + ar);
-    store(b + k0, bj + br);
-    if (!rotated) {
-        store(a + k1, ak);
-        store(b + k1, bk);
-        return;
+    V aj = load<V>(a + k0), bj = load<V>(b + k0);
+    V ar = load<V>(a + k1), br = load<V>(b + k1);
+    combine_2<V, rotated, selective>(aj, bj, ar, br, c, s);
+    store(a + k0, aj);
+    store(b + k0, bj);
+    store(a + k1, ar);
+    store(b + k1, br);
+}
+
+// Calls each.operator()<W>(q) for q from 0 to count - 1, W a vector of the values from q
+// on: of V where neighbours are taken together, then of two, the rest one by one.
+template <typename V, typename Each>
+[[gnu::always_inline]] static inline void in_vectors(int32_t count, bool neighbours,
+                                                     const Each& each) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    int32_t q = 0;
+    if (neighbours) {
+        for (; q + lanes <= count; q += lanes) each.template operator()<V>(q);
+        if constexpr (lanes > 2)
+            for (; q + 2 <= count; q += 2) each.template operator()<pair2>(q);
     }
-    if constexpr (selective) {
-        store(a + k1, s != 0.0 ? c * ak - s * bk : ak);
-        store(b + k1, s != 0.0 ? s * ak + c * bk : bk);
-        return;
-    }
-    store(a + k1, c * ak - s * bk);
-    store(b + k1, s * ak + c * bk);
+    for (; q < count; ++q) each.template operator()<double>(q);
 }
 
 // count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]) (where
@@ -331,18 +357,11 @@ template <typename V, bool selective = false>
 [[gnu::always_inline]] static inline void sweep_2(double* __restrict a, double* __restrict b,
                                                   int32_t k0, int32_t span, int32_t step,
                                                   const double* c, const double* s, int32_t count) {
-    constexpr int32_t lanes = sizeof(V) / sizeof(double);
-    int32_t q = 0;
-    if (step == 1) {
-        for (; q + lanes <= count; q += lanes)
-            butterfly_2<V, true, selective>(a, b, k0 + q, span, load<V>(c + q), load<V>(s + q));
-        if constexpr (lanes > 2)
-            for (; q + 2 <= count; q += 2)
-                butterfly_2<pair2, true, selective>(a, b, k0 + q, span, load<pair2>(c + q),
-                                                    load<pair2>(s + q));
-    }
-    for (; q < count; ++q)
-        butterfly_2<double, true, selective>(a, b, k0 + q * step, span, c[q], s[q]);
+    in_vectors<V>(
+        count, step == 1, [&]<typename W>(int32_t q) __attribute__((always_inline)) {
+            butterfly_2<W, true, selective>(a, b, k0 + q * step, span, load<W>(c + q),
+                                            load<W>(s + q));
+        });
 }
 
 // A pass of at most this many factors, with few to a group, keeps one table of them all, so
@@ -371,20 +390,100 @@ static void all_turns(AllTurns& t, int32_t turns, double dcos, double dsin) {
     }
 }
 
-// A short pass: the factors turn by at most a quarter of a circle, so only the first has a
-// sine of zero, and it alone leaves its values unturned.
-template <typename V>
-[[gnu::always_inline]] static inline void short_radix_2(double* __restrict a, double* __restrict b,
-                                                        int32_t kspnn, int32_t turns) {
-    const int32_t span = kspan, step = jc, stride = inc, last = nt;
+// A short pass: its factors, and the spans of its groups and of its butterflies.
+struct ShortPass {
+    int32_t kspnn, span, turns;
+    const AllTurns* t;
+};
+
+// Moves the state past a short pass and hands out its factors: kept, or worked out into
+// scratch.
+static ShortPass short_pass(AllTurns& scratch) {
+    const int32_t kspnn = kspan, span = kspan / 2, turns = span / jc;
+    kspan = span;
+    if (turns < 2) flag = 1;
     bool fill;
     AllTurns* const kept = factors_next<AllTurns>(1, fill);
-    AllTurns scratch;
     AllTurns& t = kept ? *kept : scratch;
     if (!kept || fill) all_turns(t, turns, cd, sd);
+    return {kspnn, span, turns, &t};
+}
+
+// The factors of a short pass turn by at most a quarter of a circle, so only the first has a
+// sine of zero, and it alone leaves its values unturned.
+template <typename V>
+[[gnu::always_inline]] static inline void sweep_short(double* __restrict a, double* __restrict b,
+                                                      const ShortPass& p) {
+    const int32_t step = jc, stride = inc, last = nt;
     for (int32_t start = kk - 1; start < step; start += stride)
-        for (int32_t base = start; base < last; base += kspnn)
-            sweep_2<V, true>(a, b, base, span, step, t.c, t.s, turns);
+        for (int32_t base = start; base < last; base += p.kspnn)
+            sweep_2<V, true>(a, b, base, p.span, step, p.t->c, p.t->s, p.turns);
+}
+
+// Three short passes at once on eight values a third pass's span apart from k0, the j-th of
+// its groups' elements: the first pass pairs rows four apart, the second two, the third
+// neighbours. Each value meets the same factors as in three sweeps, with one load and store.
+template <typename V>
+[[gnu::always_inline]] static inline void halvings_column(double* __restrict a,
+                                                          double* __restrict b, int32_t k0,
+                                                          int32_t j, const ShortPass (&p)[3]) {
+    const int32_t span = p[2].span, rows_apart = p[2].turns;
+    V ra[8], rb[8];
+#pragma GCC unroll 8
+    for (int32_t row = 0; row < 8; ++row) {
+        ra[row] = load<V>(a + k0 + row * span);
+        rb[row] = load<V>(b + k0 + row * span);
+    }
+#pragma GCC unroll 3
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        const int32_t half = 4 >> pass;
+        const AllTurns& t = *p[pass].t;
+#pragma GCC unroll 8
+        for (int32_t row = 0; row < 8; ++row) {
+            if (row & half) continue;
+            const int32_t f = j + row % half * rows_apart;
+            combine_2<V, true, true>(ra[row], rb[row], ra[row + half], rb[row + half],
+                                     load<V>(t.c + f), load<V>(t.s + f));
+        }
+    }
+#pragma GCC unroll 8
+    for (int32_t row = 0; row < 8; ++row) {
+        store(a + k0 + row * span, ra[row]);
+        store(b + k0 + row * span, rb[row]);
+    }
+}
+
+// Three short passes in one sweep: each group of the first holds two of the second and four
+// of the third, whose every element heads a column. The values then go through all three in
+// registers instead of through memory three times.
+template <typename V>
+[[gnu::always_inline]] static inline void
+sweep_three_short(double* __restrict a, double* __restrict b, const ShortPass (&p)[3]) {
+    const int32_t step = jc, stride = inc, last = nt;
+    for (int32_t start = kk - 1; start < step; start += stride)
+        for (int32_t base = start; base < last; base += p[0].kspnn)
+            in_vectors<V>(
+                p[2].turns, step == 1, [&]<typename W>(int32_t j) __attribute__((always_inline)) {
+                    halvings_column<W>(a, b, base + j * step, j, p);
+                });
+}
+
+// A short pass, and with it the next two where they are of factor 2 as well.
+template <typename V>
+[[gnu::always_inline]] static inline void short_radix_2(double* __restrict a,
+                                                        double* __restrict b) {
+    AllTurns scratch[3];
+    ShortPass p[3];
+    p[0] = short_pass(scratch[0]);
+    if (i + 2 > m || nfac[i] != 2 || nfac[i + 1] != 2) {
+        sweep_short<V>(a, b, p[0]);
+        return;
+    }
+    for (int32_t k = 1; k < 3; ++k) {
+        begin_pass();
+        p[k] = short_pass(scratch[k]);
+    }
+    sweep_three_short<V>(a, b, p);
 }
 
 // Factor 2. Within one start the groups lie kspnn apart, and factor j turns the element j
@@ -394,19 +493,18 @@ template <typename V>
 template <typename V>
 [[gnu::always_inline]] static inline void radix_2_sweep(double* __restrict a,
                                                         double* __restrict b) {
+    if (kspan / 2 / jc <= short_turns) {
+        short_radix_2<V>(a, b);
+        return;
+    }
     const int32_t kspnn = kspan, span = kspan / 2;
     const int32_t step = jc, stride = inc;
     const double dcos = cd, dsin = sd;
     const int32_t turns = span / step, groups = nt / kspnn;
     // Factors 1 .. half turn an element before the middle, 1 .. mirrors one after it too.
     const int32_t half = turns / 2, mirrors = (turns - 1) / 2;
-    const int32_t runs = std::max(1, (half + half_run - 1) / half_run);
+    const int32_t runs = (half + half_run - 1) / half_run;
     kspan = span;
-    if (turns <= short_turns) {
-        short_radix_2<V>(a, b, kspnn, turns);
-        if (turns < 2) flag = 1;
-        return;
-    }
     bool fill;
     HalfTurns* const kept = factors_next<HalfTurns>(runs, fill);
     HalfTurns scratch[2];
@@ -434,8 +532,6 @@ template <typename V>
             }
         }
     }
-    // Span has come down to jc: no rotated factor was left, and this was the last pass.
-    if (turns < 2) flag = 1;
 }
 
 #if FFTSCOPE_AVX

@@ -23,6 +23,10 @@ extern double sd, cd;
 extern int16_t inc;
 extern int32_t nt, ks, kspan, nn, jc, kk, i, jf, flag;
 
+// Moves the state on to the next pass: its rotation increment, its first start and its
+// place in the factor list. The driver calls it before every pass, and a pass that does the
+// next ones in the same sweep calls it for them.
+void begin_pass();
 // The passes and the permutation, each on the real and imaginary arrays.
 void radix_2(double* a, double* b);
 void radix_4(int16_t isn, double* a, double* b);
