@@ -81,9 +81,21 @@ template <typename V, bool forward>
     }
 }
 
+// Value j of q (1 to 3) turned by factor j of entries r on of t, in the lanes where the
+// first factor's sine s1 is not zero: that factor, the first of every start, turns nothing.
+template <typename V>
+[[gnu::always_inline]] static inline void turn_value(Quartet<V>& q, int32_t j, const Turns& t,
+                                                     int32_t r, const V& s1) {
+    const double* const c[3] = {t.c1, t.c2, t.c3};
+    const double* const s[3] = {t.s1, t.s2, t.s3};
+    const V cj = load<V>(c[j - 1] + r), sj = load<V>(s[j - 1] + r);
+    const V aj = q.a[j], bj = q.b[j];
+    q.a[j] = s1 != 0.0 ? aj * cj - bj * sj : aj;
+    q.b[j] = s1 != 0.0 ? aj * sj + bj * cj : bj;
+}
+
 // Factor 4 on the elements k0, k0 + span, k0 + 2 span, k0 + 3 span (and their neighbours
-// for vectors), turned by factors r on of t. A factor whose sine is exactly zero, the first
-// of every start, leaves its values unturned. Forced inline: the compiler keeps it out of
+// for vectors), turned by factors r on of t. Forced inline: the compiler keeps it out of
 // line once it has several callers, and a call costs more than the butterfly.
 template <typename V, bool forward>
 [[gnu::always_inline]] static inline void butterfly_4(double* __restrict a, double* __restrict b,
@@ -98,17 +110,13 @@ template <typename V, bool forward>
     combine_4<V, forward>(q);
     store(a + k0, q.a[0]);
     store(b + k0, q.b[0]);
-    const double* const c[3] = {t.c1, t.c2, t.c3};
-    const double* const s[3] = {t.s1, t.s2, t.s3};
     const V s1 = load<V>(t.s1 + r);
     // Each value is stored as soon as it is turned, which keeps fewer vectors live.
 #pragma GCC unroll 3
     for (int32_t j = 1; j < 4; ++j) {
-        const V cj = load<V>(c[j - 1] + r), sj = load<V>(s[j - 1] + r);
-        const V aj = q.a[j], bj = q.b[j];
-        // Lane by lane for vectors: the turned values where the sine is not zero.
-        store(a + k0 + j * span, s1 != 0.0 ? aj * cj - bj * sj : aj);
-        store(b + k0 + j * span, s1 != 0.0 ? aj * sj + bj * cj : bj);
+        turn_value(q, j, t, r, s1);
+        store(a + k0 + j * span, q.a[j]);
+        store(b + k0 + j * span, q.b[j]);
     }
 }
 
@@ -175,32 +183,88 @@ run_in_groups(double* __restrict a, double* __restrict b, int32_t base, int32_t 
 }
 
 #if FFTSCOPE_AVX
+// The unturned butterflies of four groups of four neighbours, held as the rows of q: they
+// go transposed, so that each vector holds one value of every group.
+template <bool forward>
+[[gnu::always_inline]] static inline void neighbour_butterflies_4(Quartet<quad4>& q) {
+    transpose_4(q.a);
+    transpose_4(q.b);
+    combine_4<quad4, forward>(q);
+    transpose_4(q.a);
+    transpose_4(q.b);
+}
+
+// Sixteen values from k0 on as four rows of four neighbours.
+[[gnu::always_inline]] static inline Quartet<quad4>
+load_rows(const double* __restrict a, const double* __restrict b, int32_t k0) {
+    Quartet<quad4> q;
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+        q.a[j] = load<quad4>(a + k0 + 4 * j);
+        q.b[j] = load<quad4>(b + k0 + 4 * j);
+    }
+    return q;
+}
+
+[[gnu::always_inline]] static inline void store_rows(double* __restrict a, double* __restrict b,
+                                                     int32_t k0, const Quartet<quad4>& q) {
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+        store(a + k0 + 4 * j, q.a[j]);
+        store(b + k0 + 4 * j, q.b[j]);
+    }
+}
+
 // A last pass whose groups are four neighbours each, unturned: there are no neighbouring
-// factors to fill a vector, so four groups go at once, transposed so that each vector
-// holds one value of every group. t holds the one factor, which turns nothing.
+// factors to fill a vector, so four groups go at once. t holds the one factor, which turns
+// nothing.
 template <bool forward>
 [[gnu::always_inline]] static inline void
 neighbour_groups_4(double* __restrict a, double* __restrict b, int32_t groups, const Turns& t) {
     int32_t g = 0;
     for (; g + 4 <= groups; g += 4) {
-        Quartet<quad4> q;
-#pragma GCC unroll 4
-        for (int32_t j = 0; j < 4; ++j) {
-            q.a[j] = load<quad4>(a + 4 * (g + j));
-            q.b[j] = load<quad4>(b + 4 * (g + j));
-        }
-        transpose_4(q.a);
-        transpose_4(q.b);
-        combine_4<quad4, forward>(q);
-        transpose_4(q.a);
-        transpose_4(q.b);
-#pragma GCC unroll 4
-        for (int32_t j = 0; j < 4; ++j) {
-            store(a + 4 * (g + j), q.a[j]);
-            store(b + 4 * (g + j), q.b[j]);
-        }
+        Quartet<quad4> q = load_rows(a, b, 4 * g);
+        neighbour_butterflies_4<forward>(q);
+        store_rows(a, b, 4 * g, q);
     }
     for (; g < groups; ++g) butterfly_4<double, forward>(a, b, 4 * g, 1, t, 0);
+}
+
+// The table of a pass on neighbours whose factors fit in one run: kept, or worked out into
+// scratch. Moves kspan past the pass.
+static const Turns& one_run_turns(Turns& scratch) {
+    const int32_t turns = kspan / 4;
+    kspan = turns;
+    bool fill;
+    Turns* const kept = factors_next<Turns>(1, fill);
+    Turns& t = kept ? *kept : scratch;
+    Recurrence rec{1.0, 0.0, cd, sd};
+    if (!kept || fill) next_turns(t, turns, rec);
+    return t;
+}
+
+// The last two passes on neighbours, of spans 4 and 1, in one sweep: each block of sixteen
+// values goes through the first as four rows, turned, then through the second as four
+// columns, with one load and store.
+template <bool forward>
+[[gnu::always_inline]] static inline void last_two_passes_4(double* __restrict a,
+                                                            double* __restrict b) {
+    Turns scratch[2];
+    const Turns& t = one_run_turns(scratch[0]);
+    begin_pass();
+    // The last pass turns nothing, but takes its table all the same: the store hands tables
+    // out in order, and a run on narrow vectors reads this one.
+    one_run_turns(scratch[1]);
+    flag = 1;
+    const quad4 s1 = load<quad4>(t.s1);
+    for (int32_t k0 = 0; k0 < nt; k0 += 16) {
+        Quartet<quad4> q = load_rows(a, b, k0);
+        combine_4<quad4, forward>(q);
+#pragma GCC unroll 3
+        for (int32_t j = 1; j < 4; ++j) turn_value(q, j, t, 0, s1);
+        neighbour_butterflies_4<forward>(q);
+        store_rows(a, b, k0, q);
+    }
 }
 #endif
 
@@ -209,6 +273,14 @@ neighbour_groups_4(double* __restrict a, double* __restrict b, int32_t groups, c
 template <typename V, bool forward>
 [[gnu::always_inline]] static inline void radix_4_sweep(double* __restrict a,
                                                         double* __restrict b) {
+#if FFTSCOPE_AVX
+    if constexpr (std::is_same_v<V, quad4>) {
+        if (kspan == 16 && jc == 1 && i < m && nfac[i] == 4) {
+            last_two_passes_4<forward>(a, b);
+            return;
+        }
+    }
+#endif
     const int32_t kspnn = kspan, span = kspan / 4;
     const int32_t step = jc, stride = inc;
     // Within one start the groups sharing a factor lie kspnn apart, the factors step apart.
