@@ -122,10 +122,10 @@ const bad_case bad_cases[] = {
     {"shot   # no name", "line 1: 'shot' takes a file name"},
     {"# head\n\nkey esc\nbogus", "line 4: unknown command 'bogus'"},
     // What the line says is quoted short and printable.
-    {"\x01\x02\x7f junk", "line 1: unknown command '?" "?" "?'"},
+    {"\x01\x02\x7f junk", "line 1: unknown command '\?\?\?'"},
     {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
      "line 1: unknown command 'abcdefghijklmnopqrstuvwxyzABCDEF...'"},
-    {"key \xff\xfe", "line 1: unknown key '?" "?'"},
+    {"key \xff\xfe", "line 1: unknown key '\?\?'"},
 };
 
 TEST(Script, RejectsBadLinesNamingTheLine) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/png/png_shot.h"
 #include "host/headless/screen_reader.h"
+#include "host/png/png_shot.h"
 
 namespace {
 

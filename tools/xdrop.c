@@ -63,7 +63,8 @@ static long target_version(void) {
 static void file_uri(const char* path, char* uri, size_t size) {
     size_t at = (size_t)snprintf(uri, size, "file://");
     for (const unsigned char* p = (const unsigned char*)path; *p && at + 4 < size; ++p) {
-        if (strchr("-._~/", *p) || (*p >= '0' && *p <= '9') || ((*p | 32) >= 'a' && (*p | 32) <= 'z'))
+        if (strchr("-._~/", *p) || (*p >= '0' && *p <= '9') ||
+            ((*p | 32) >= 'a' && (*p | 32) <= 'z'))
             uri[at++] = (char)*p;
         else
             at += (size_t)snprintf(uri + at, size - at, "%%%02X", *p);
