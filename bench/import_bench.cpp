@@ -16,25 +16,16 @@
 #include "platform/machine.h"
 #include "platform/sound_import.h"
 #include "state/state.h"
+#include "ten_minutes.h"
 
 namespace {
 
-// Made once by sox: two tones, in two of the start-up bands.
-const std::string& ten_minutes_96k() {
-    static const std::string path = [] {
-        const std::string p =
-            (std::filesystem::temp_directory_path() / "fftscope-bench-10min-96k.wav").string();
-        if (!std::filesystem::exists(p))
-            std::system(("sox -n -r 96000 -b 24 -c 2 '" + p +
-                         "' synth 600 sine 300 sine 2500 vol 0.5 2>/dev/null")
-                            .c_str());
-        return p;
-    }();
-    return path;
+std::string ten_minutes_96k() {
+    return ten_minutes_of_tones("fftscope-bench-10min-96k.wav", "-r 96000 -b 24 -c 2");
 }
 
 void import_10min_96k(benchmark::State& state) {
-    const std::string& file = ten_minutes_96k();
+    const std::string file = ten_minutes_96k();
     if (!std::filesystem::exists(file)) return state.SkipWithError("sox could not make the file");
     for (auto _ : state) {
         std::vector<uint8_t> wav;
@@ -46,7 +37,7 @@ void import_10min_96k(benchmark::State& state) {
 BENCHMARK(import_10min_96k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void load_10min_96k(benchmark::State& state) {
-    const std::string& file = ten_minutes_96k();
+    const std::string file = ten_minutes_96k();
     if (!std::filesystem::exists(file)) return state.SkipWithError("sox could not make the file");
     machine_start_bare();
     arena_reset();

@@ -7,26 +7,13 @@
 #include "platform/machine.h"
 #include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
+#include "platform/named_choice.h"
 #include "platform/sound_card.h"
 #include "platform/sound_import.h"
 
 namespace {
 
 const Host* opened = nullptr;
-
-const Host* find_host(const std::string& name, const Host* const* hosts) {
-    for (const Host* const* h = hosts; *h; ++h)
-        if (name == (*h)->name) return *h;
-    return nullptr;
-}
-
-[[noreturn]] void unknown_host(const std::string& name, const Host* const* hosts) {
-    std::fprintf(stderr, "fftscope: FFTSCOPE_VIDEO=%s is not a video host; choose one of:\n",
-                 name.c_str());
-    for (const Host* const* h = hosts; *h; ++h)
-        std::fprintf(stderr, "  %-10s %s\n", (*h)->name, (*h)->description);
-    std::exit(1);
-}
 
 void close_host_at_exit() {
     if (opened && opened->close) opened->close();
@@ -45,8 +32,8 @@ void fail_at_exit_after_a_failure() {
 void machine_start(const machine_config& config, const Host* const* hosts,
                    const AudioDevice* const* backends, const SoundImporter* importer) {
     std::atexit(fail_at_exit_after_a_failure);
-    const Host* host = find_host(config.video, hosts);
-    if (!host) unknown_host(config.video, hosts);
+    const Host* host = find_named(config.video, hosts);
+    if (!host) refuse_unnamed("FFTSCOPE_VIDEO", config.video, "a video host", hosts);
     if (!host->open(config)) std::exit(1);
     opened = host;
     std::atexit(close_host_at_exit);

@@ -1,6 +1,5 @@
 #include "platform/sound_card.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "platform/dma8237.h"
 #include "platform/dsp.h"
 #include "platform/machine_config.h"
+#include "platform/named_choice.h"
 
 namespace {
 
@@ -18,21 +18,13 @@ void close_opened() {
     opened = nullptr;
 }
 
-[[noreturn]] void unknown_backend(const std::string& name, const AudioDevice* const* backends) {
-    std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO=%s is not an audio backend; choose one of:\n",
-                 name.c_str());
-    for (const AudioDevice* const* d = backends; *d; ++d)
-        std::fprintf(stderr, "  %-10s %s\n", (*d)->name, (*d)->description);
-    std::exit(1);
-}
-
 } // namespace
 
 void sound_card_install(const machine_config& config, const AudioDevice* const* backends) {
     const std::string name = audio_backend_name(config);
-    for (const AudioDevice* const* d = backends; *d; ++d)
-        if (name == (*d)->name) return sound_card_install(*d, config);
-    unknown_backend(name, backends);
+    const AudioDevice* device = find_named(name, backends);
+    if (!device) refuse_unnamed("FFTSCOPE_AUDIO", name, "an audio backend", backends);
+    sound_card_install(device, config);
 }
 
 void sound_card_install(const AudioDevice* device, const machine_config& config) {
