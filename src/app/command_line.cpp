@@ -52,6 +52,41 @@ std::string read_bands(std::string_view text, batch_request& batch) {
     return "";
 }
 
+// An option that takes a value, and what it does with it: "" or why not.
+struct valued_option {
+    const char* name;
+    bool names_the_file; // --batch itself; the others are its settings
+    std::string (*take)(command_line& line, const char* value);
+};
+
+const valued_option valued_options[] = {
+    {"--batch", true,
+     [](command_line& line, const char* file) {
+         line.files.insert(line.files.begin(), file);
+         return std::string();
+     }},
+    {"--csv", false,
+     [](command_line& line, const char* path) {
+         line.batch.csv = path;
+         return std::string();
+     }},
+    {"--png", false,
+     [](command_line& line, const char* path) {
+         line.batch.png = path;
+         return std::string();
+     }},
+    {"--block", false,
+     [](command_line& line, const char* text) { return read_block(text, line.batch.block); }},
+    {"--bands", false,
+     [](command_line& line, const char* text) { return read_bands(text, line.batch); }},
+};
+
+const valued_option* valued(const std::string& arg) {
+    for (const valued_option& option : valued_options)
+        if (arg == option.name) return &option;
+    return nullptr;
+}
+
 struct option_reader {
     option_reader(int count, char** args) : argc(count), argv(args) {}
 
@@ -73,16 +108,11 @@ struct option_reader {
         return nullptr;
     }
 
-    void batch_option(const std::string& option, bool& given) {
-        const char* value = value_of(option);
+    void take_value(const valued_option& option, bool& given) {
+        const char* value = value_of(option.name);
         if (!value) return;
         given = true;
-        std::string why;
-        if (option == "--csv") line.batch.csv = value;
-        if (option == "--png") line.batch.png = value;
-        if (option == "--block") why = read_block(value, line.batch.block);
-        if (option == "--bands") why = read_bands(value, line.batch);
-        if (option == "--batch") line.files.insert(line.files.begin(), value);
+        const std::string why = option.take(line, value);
         if (!why.empty()) refuse(why);
     }
 
@@ -100,10 +130,8 @@ struct option_reader {
                 line.what = command_line::action::version;
             } else if (arg == "--list-devices") {
                 line.what = command_line::action::list_devices;
-            } else if (arg == "--batch") {
-                batch_option(arg, batch);
-            } else if (arg == "--csv" || arg == "--png" || arg == "--block" || arg == "--bands") {
-                batch_option(arg, batch_setting);
+            } else if (const valued_option* option = valued(arg)) {
+                take_value(*option, option->names_the_file ? batch : batch_setting);
             } else {
                 refuse("unknown option " + arg);
             }

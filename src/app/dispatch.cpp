@@ -111,7 +111,8 @@ void toggle_bars() {
 }
 
 // A button acts once, wherever it is let go, or again and again while it is held over:
-// after each step the settings panel is brought up to date and the step waits pause_ms.
+// after each step that has a pause the settings panel is brought up to date and the step
+// waits pause_ms.
 struct button_action {
     action what;
     bool repeats;
@@ -227,7 +228,7 @@ void chk_drop() {
         return;
     }
     if (wave == 1) put_file_away();
-    std::strcpy(fname, path.c_str());
+    set_fname(path.c_str());
     offset = 0;
     load_file();
     common_tail();

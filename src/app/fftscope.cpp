@@ -1,6 +1,5 @@
 #include "app/fftscope.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,14 +16,10 @@
 
 namespace fftscope {
 
-// A name longer than any path the system accepts could only be opened truncated, which
-// might be another file.
 void copy_file_name(const char* name) {
-    if (std::strlen(name) >= sizeof fname) {
-        cprintf("File name too long\n");
-        std::exit(1);
-    }
-    std::strcpy(fname, name);
+    if (set_fname(name)) return;
+    cprintf("File name too long\n");
+    std::exit(1);
 }
 
 void fetch_block() {
@@ -45,9 +40,6 @@ void analyse_block() {
 
 int main(int argc, char** argv) {
     clrscr();
-    if (argc > 2)
-        std::fprintf(stderr, "fftscope: one file at a time: %s and what follows are ignored\n",
-                     argv[2]);
     copy_file_name(argc > 1 ? argv[1] : "");
     machine_set_close_handler(quit);
     initalise();

@@ -22,8 +22,16 @@ namespace {
 const Host* const hosts[] = {&sdl_host, &headless_host, nullptr};
 const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nullptr};
 
+// The program reads one file, as it always has; a desktop user is told about the rest.
+void say_extra_files_are_ignored(const std::vector<std::string>& files) {
+    if (files.size() > 1)
+        std::fprintf(stderr, "fftscope: one file at a time: %s and what follows are ignored\n",
+                     files[1].c_str());
+}
+
 // The program's own argument vector: its name, then the files.
 [[noreturn]] void run_program(char* name, const std::vector<std::string>& files) {
+    say_extra_files_are_ignored(files);
     machine_start(machine_config_from_environment(), hosts, backends, &sndfile_importer);
     std::vector<char*> argv = {name};
     for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
@@ -33,6 +41,7 @@ const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nul
 
 // Headless, on virtual time and without sound; the screen at the end goes where --png says.
 [[noreturn]] void run_batch_headless(const fftscope::command_line& line) {
+    say_extra_files_are_ignored(line.files);
     machine_config config = machine_config_from_environment();
     config.video = "headless";
     config.audio = "null";
@@ -59,11 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fftscope: %s (fftscope --help says how to call it)\n",
                      line.refusal.c_str());
         return 2;
-    case action::batch:
-        if (line.files.size() > 1)
-            std::fprintf(stderr, "fftscope: one file at a time: %s and what follows are ignored\n",
-                         line.files[1].c_str());
-        run_batch_headless(line);
+    case action::batch: run_batch_headless(line);
     case action::run: run_program(argv[0], line.files);
     }
 }

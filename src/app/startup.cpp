@@ -66,8 +66,6 @@ void initalise() {
         show_title();
 }
 
-// A refusal's message stands over the screen until its key is taken; then the screen is
-// drawn again. A file that loads brings its rate, which the panel shows at once.
 void allocate_spectrum() {
     Freal = allocate_spectrum_array(spectrum_slack_bytes);
     Fimag = allocate_spectrum_array(0);
@@ -75,6 +73,8 @@ void allocate_spectrum() {
     imag = Fimag;
 }
 
+// A refusal's message stands over the screen until its key is taken; then the screen is
+// drawn again. A file that loads brings its rate, which the panel shows at once.
 void load_file() {
     read_wav();
     show_title();

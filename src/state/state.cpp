@@ -1,5 +1,7 @@
 #include "state/state.h"
 
+#include <cstring>
+
 namespace fftscope {
 
 uint8_t wave, play, pause, refresh, fft, bars, rangedef, stats;
@@ -32,6 +34,12 @@ void build_view() {
     view[1] = {right, top};
     view[2] = {right, bottom};
     view[3] = {left, bottom};
+}
+
+bool set_fname(const char* name) {
+    if (std::strlen(name) >= sizeof fname) return false;
+    std::strcpy(fname, name);
+    return true;
 }
 
 void reset_state() {

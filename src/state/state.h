@@ -41,6 +41,9 @@ extern double* imag;
 
 // The WAV file's name; empty for live input.
 extern char fname[PATH_MAX];
+// Sets fname; false, leaving it as it was, for a name too long to hold whole (a truncated
+// name might open another file).
+bool set_fname(const char* name);
 
 // Band edges in Hz: r[band][0] low, r[band][1] high.
 constexpr int band_count = 4;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "fft/real_transform.h"
 #include "state/state.h"
@@ -43,8 +44,8 @@ void calc_stats() {
         }
         draw_stats(band, 0);
     }
-    sum_meanamp = mean[0] + mean[1] + mean[2] + mean[3];
-    sum_maxamp = max[0] + max[1] + max[2] + max[3];
+    sum_meanamp = std::accumulate(mean, mean + band_count, 0.0);
+    sum_maxamp = std::accumulate(max, max + band_count, 0.0);
     draw_percents(0);
 }
 
