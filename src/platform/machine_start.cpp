@@ -31,12 +31,14 @@ void fail_at_exit_after_a_failure() {
 
 void machine_start(const machine_config& config, const Host* const* hosts,
                    const AudioDevice* const* backends, const SoundImporter* importer) {
-    std::atexit(fail_at_exit_after_a_failure);
+    // Once a process, however often the machine starts (the tests start it many times).
+    [[maybe_unused]] static const bool failure_watched =
+        std::atexit(fail_at_exit_after_a_failure) == 0;
     const Host* host = find_named(config.video, hosts);
     if (!host) refuse_unnamed("FFTSCOPE_VIDEO", config.video, "a video host", hosts);
     if (!host->open(config)) std::exit(1);
     opened = host;
-    std::atexit(close_host_at_exit);
+    [[maybe_unused]] static const bool closed_at_exit = std::atexit(close_host_at_exit) == 0;
     machine_run_on(host);
     mouse_driver_install();
     sound_card_install(config, backends);

@@ -55,7 +55,7 @@ int first_waiting = 0, waiting_count = 0;
 
 uint16_t shown_buttons = 0;
 bool shown_presses = false;
-uint32_t reads_of_shown = 0;
+bool read_since_shown = false;
 uint64_t shown_since_us = 0;
 
 // Written out so that limits restored from a scribbled buffer (min above max) stay defined.
@@ -75,14 +75,13 @@ void set_show_level(int16_t level) {
     if (shown() != was_shown) machine_show_pointer(shown());
 }
 
-void clamp_position() {
-    state.x = clamp_to(state.x, state.xmin, state.xmax);
-    state.y = clamp_to(state.y, state.ymin, state.ymax);
-}
-
 void move_to(int x, int y) {
     state.x = clamp_to(x, state.xmin, state.xmax);
     state.y = clamp_to(y, state.ymin, state.ymax);
+}
+
+button_change& last_waiting() {
+    return waiting[(first_waiting + waiting_count - 1) % max_waiting_changes];
 }
 
 // Where the pointer stands as the host's events have left it: the driver's position (which
@@ -92,7 +91,7 @@ button_change pointer_now(uint16_t buttons) {
         return {buttons, clamp_to(host_x, state.xmin, state.xmax),
                 clamp_to(host_y, state.ymin, state.ymax)};
     if (waiting_count > 0) {
-        button_change last = waiting[(first_waiting + waiting_count - 1) % max_waiting_changes];
+        button_change last = last_waiting();
         last.buttons = buttons;
         return last;
     }
@@ -100,17 +99,16 @@ button_change pointer_now(uint16_t buttons) {
 }
 
 // A full queue folds the newest change into the last one, so the buttons end as held.
-void queue_change(uint16_t buttons) {
-    const button_change change = pointer_now(buttons);
+void queue_change(const button_change& change) {
     if (waiting_count == max_waiting_changes) {
-        waiting[(first_waiting + waiting_count - 1) % max_waiting_changes] = change;
+        last_waiting() = change;
         return;
     }
     waiting[(first_waiting + waiting_count++) % max_waiting_changes] = change;
 }
 
 bool shown_long_enough() {
-    if (reads_of_shown == 0) return false;
+    if (!read_since_shown) return false;
     return !shown_presses || machine_now_us() - shown_since_us >= shortest_click_us;
 }
 
@@ -120,7 +118,7 @@ void show_next_change() {
     --waiting_count;
     shown_presses = (c.buttons & ~shown_buttons) != 0;
     shown_buttons = c.buttons;
-    reads_of_shown = 0;
+    read_since_shown = false;
     shown_since_us = machine_now_us();
     move_to(c.x, c.y);
 }
@@ -134,7 +132,7 @@ void advance_shown() {
         move_to(host_x, host_y);
         motion_waiting = false;
     }
-    ++reads_of_shown;
+    read_since_shown = true;
 }
 
 void reset() {
@@ -151,7 +149,7 @@ void reset() {
     first_waiting = waiting_count = 0;
     motion_waiting = shown_presses = false;
     shown_buttons = held;
-    reads_of_shown = 1;
+    read_since_shown = true;
 }
 
 void report_events(button_events* events, REGS* regs) {
@@ -175,7 +173,7 @@ void set_limits(const REGS* regs, int16_t& lo, int16_t& hi) {
     lo = static_cast<int16_t>(regs->x.cx);
     hi = static_cast<int16_t>(regs->x.dx);
     if (lo > hi) std::swap(lo, hi);
-    clamp_position();
+    move_to(state.x, state.y);
 }
 
 // The program's buffer at ES:DX, or nullptr when the state would run past the end of memory.
@@ -214,9 +212,7 @@ void mouse_interrupt_handler(REGS* regs, SREGS* sregs) {
         regs->x.dx = static_cast<uint16_t>(state.y);
         break;
     case fn_set_position:
-        state.x = static_cast<int16_t>(regs->x.cx);
-        state.y = static_cast<int16_t>(regs->x.dx);
-        clamp_position();
+        move_to(static_cast<int16_t>(regs->x.cx), static_cast<int16_t>(regs->x.dx));
         break;
     case fn_press_data: report_events(state.presses, regs); break;
     case fn_release_data: report_events(state.releases, regs); break;
@@ -273,6 +269,6 @@ void mouse_host_buttons(uint16_t mask) {
         e.x = here.x;
         e.y = here.y;
     }
-    if (changed) queue_change(mask);
+    if (changed) queue_change(here);
     held = mask;
 }

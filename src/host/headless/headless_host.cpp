@@ -39,11 +39,14 @@ bool refuse(const char* path, const std::string& why) {
     return false;
 }
 
+bool refuse_too_large(const char* path) {
+    return refuse(path, " is larger than the 64 MiB a script may be");
+}
+
 bool too_large(const char* path, std::FILE* f) {
     struct stat st;
     return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-           static_cast<uint64_t>(st.st_size) > largest_script &&
-           !refuse(path, " is larger than the 64 MiB a script may be");
+           static_cast<uint64_t>(st.st_size) > largest_script && !refuse_too_large(path);
 }
 
 // Line by line, each at most longest_line characters, the whole at most largest_script.
@@ -60,8 +63,7 @@ bool read_lines(const char* path, std::FILE* f, script_builder& builder) {
             line += static_cast<char>(c);
         }
         total += line.size() + 1;
-        if (total > largest_script)
-            return refuse(path, " is larger than the 64 MiB a script may be");
+        if (total > largest_script) return refuse_too_large(path);
         std::string error;
         if (!builder.add_line(line, error)) return refuse(path, ", " + error);
         if (c == EOF) return true;

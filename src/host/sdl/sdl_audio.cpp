@@ -178,16 +178,22 @@ bool open_devices(std::string& recording_why, std::string& playback_why) {
     return playback || recording;
 }
 
+void print_device_names(std::FILE* to, bool capture) {
+    const int count = SDL_GetNumAudioDevices(capture);
+    for (int i = 0; i < count; ++i) std::fprintf(to, "  %s\n", SDL_GetAudioDeviceName(i, capture));
+}
+
 // A device asked for by name must be one SDL lists: else the list, and the run stops.
 void check_named(const std::string& name, bool capture, const char* variable) {
     if (name.empty()) return;
-    for (int i = 0; i < SDL_GetNumAudioDevices(capture); ++i)
+    // SDL may look for the hardware again each time it counts the devices.
+    const int count = SDL_GetNumAudioDevices(capture);
+    for (int i = 0; i < count; ++i)
         if (const char* listed = SDL_GetAudioDeviceName(i, capture); listed && name == listed)
             return;
     std::fprintf(stderr, "fftscope: %s=%s is not a %s device; these are:\n", variable, name.c_str(),
                  capture ? "capture" : "playback");
-    for (int i = 0; i < SDL_GetNumAudioDevices(capture); ++i)
-        std::fprintf(stderr, "  %s\n", SDL_GetAudioDeviceName(i, capture));
+    print_device_names(stderr, capture);
     std::exit(1);
 }
 
@@ -369,8 +375,7 @@ uint64_t capture_due_us() {
 void list_side(std::FILE* to, bool capture) {
     std::fprintf(to, "%s devices (FFTSCOPE_AUDIO_%s):\n", capture ? "Capture" : "Playback",
                  capture ? "INPUT" : "OUTPUT");
-    for (int i = 0; i < SDL_GetNumAudioDevices(capture); ++i)
-        std::fprintf(to, "  %s\n", SDL_GetAudioDeviceName(i, capture));
+    print_device_names(to, capture);
 }
 
 void list_devices(std::FILE* to) {
