@@ -148,22 +148,11 @@ template <typename V, bool forward, bool working>
 [[gnu::always_inline]] static inline void
 butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
               const Turns& t, int32_t here, TurnsAlongside& alongside) {
-    constexpr int32_t lanes = sizeof(V) / sizeof(double);
-    int32_t r = 0;
-    for (; r + lanes <= here; r += lanes) {
-        butterfly_4<V, forward>(a, b, base + r * step, span, t, r);
-        if constexpr (working) alongside();
-    }
-    if constexpr (lanes > 2) {
-        for (; r + 2 <= here; r += 2) {
-            butterfly_4<pair2, forward>(a, b, base + r, span, t, r);
+    in_vectors<V>(
+        here, step == 1, [&]<typename W>(int32_t r) __attribute__((always_inline)) {
+            butterfly_4<W, forward>(a, b, base + r * step, span, t, r);
             if constexpr (working) alongside();
-        }
-    }
-    for (; r < here; ++r) {
-        butterfly_4<double, forward>(a, b, base + r * step, span, t, r);
-        if constexpr (working) alongside();
-    }
+        });
 }
 
 // The run in every group of a start.
@@ -172,14 +161,8 @@ template <typename V, bool forward, bool working>
 run_in_groups(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
               int32_t kspnn, int32_t groups, const Turns& t, int32_t here,
               TurnsAlongside& alongside) {
-    for (int32_t g = 0; g < groups; ++g) {
-        if (step == 1) {
-            butterfly_run<V, forward, working>(a, b, base + g * kspnn, 1, span, t, here, alongside);
-        } else {
-            butterfly_run<double, forward, working>(a, b, base + g * kspnn, step, span, t, here,
-                                                    alongside);
-        }
-    }
+    for (int32_t g = 0; g < groups; ++g)
+        butterfly_run<V, forward, working>(a, b, base + g * kspnn, step, span, t, here, alongside);
 }
 
 #if FFTSCOPE_AVX
@@ -406,21 +389,6 @@ template <typename V, bool rotated, bool selective = false>
     store(b + k0, bj);
     store(a + k1, ar);
     store(b + k1, br);
-}
-
-// Calls each.operator()<W>(q) for q from 0 to count - 1, W a vector of the values from q
-// on: of V where neighbours are taken together, then of two, the rest one by one.
-template <typename V, typename Each>
-[[gnu::always_inline]] static inline void in_vectors(int32_t count, bool neighbours,
-                                                     const Each& each) {
-    constexpr int32_t lanes = sizeof(V) / sizeof(double);
-    int32_t q = 0;
-    if (neighbours) {
-        for (; q + lanes <= count; q += lanes) each.template operator()<V>(q);
-        if constexpr (lanes > 2)
-            for (; q + 2 <= count; q += 2) each.template operator()<pair2>(q);
-    }
-    for (; q < count; ++q) each.template operator()<double>(q);
 }
 
 // count rotated butterflies from k0 on, step apart, the q-th turned by (c[q], s[q]) (where

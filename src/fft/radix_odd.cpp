@@ -107,8 +107,6 @@ template <bool fixed, typename Body>
     }
 }
 
-#define FFTSCOPE_INLINE __attribute__((always_inline))
-
 // Any odd factor f on the elements k0 to k0 + (f - 1) span: pair sums and differences at
 // positions 2 to f of sa, sb (the module's at, bt, kept in registers as far as they go),
 // then each output pair from them and the tables ck, sk. A factor fixed at compile time
@@ -127,42 +125,43 @@ template <int32_t fixed> struct RadixOdd {
         const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
         V ak = aa, bk = bb;
         // The values p and f - p of the group into positions j = 2p and j + 1.
-        steps<unrolled>(2, f, 2, [&](int32_t j) FFTSCOPE_INLINE {
-            const int32_t k1 = k0 + j / 2 * span, k2 = k0 + (f - j / 2) * span;
-            const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
-            const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
-            sa[j] = a1 + a2;
-            ak = sa[j] + ak;
-            sb[j] = b1 + b2;
-            bk = sb[j] + bk;
-            sa[j + 1] = a1 - a2;
-            sb[j + 1] = b1 - b2;
-        });
+        steps<unrolled>(
+            2, f, 2, [&](int32_t j) __attribute__((always_inline)) {
+                const int32_t k1 = k0 + j / 2 * span, k2 = k0 + (f - j / 2) * span;
+                const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
+                const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
+                sa[j] = a1 + a2;
+                ak = sa[j] + ak;
+                sb[j] = b1 + b2;
+                bk = sb[j] + bk;
+                sa[j + 1] = a1 - a2;
+                sb[j + 1] = b1 - b2;
+            });
         put<V, apart>(a + k0, d, ak);
         put<V, apart>(b + k0, d, bk);
-        steps<unrolled>(1, (f + 1) / 2, 1, [&](int32_t j) FFTSCOPE_INLINE {
-            int32_t jj = j;
-            ak = aa;
-            bk = bb;
-            V aj = V{}, bj = V{};
-            steps<unrolled>(2, f, 2, [&](int32_t k) FFTSCOPE_INLINE {
-                ak = sa[k] * ck[jj - 1] + ak;
-                bk = sb[k] * ck[jj - 1] + bk;
-                aj = sa[k + 1] * sk[jj - 1] + aj;
-                bj = sb[k + 1] * sk[jj - 1] + bj;
-                jj += j;
-                if (jj > f) jj -= f;
+        steps<unrolled>(
+            1, (f + 1) / 2, 1, [&](int32_t j) __attribute__((always_inline)) {
+                int32_t jj = j;
+                ak = aa;
+                bk = bb;
+                V aj = V{}, bj = V{};
+                steps<unrolled>(
+                    2, f, 2, [&](int32_t k) __attribute__((always_inline)) {
+                        ak = sa[k] * ck[jj - 1] + ak;
+                        bk = sb[k] * ck[jj - 1] + bk;
+                        aj = sa[k + 1] * sk[jj - 1] + aj;
+                        bj = sb[k + 1] * sk[jj - 1] + bj;
+                        jj += j;
+                        if (jj > f) jj -= f;
+                    });
+                const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
+                put<V, apart>(a + k1, d, ak - bj);
+                put<V, apart>(b + k1, d, bk + aj);
+                put<V, apart>(a + k2, d, ak + bj);
+                put<V, apart>(b + k2, d, bk - aj);
             });
-            const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
-            put<V, apart>(a + k1, d, ak - bj);
-            put<V, apart>(b + k1, d, bk + aj);
-            put<V, apart>(a + k2, d, ak + bj);
-            put<V, apart>(b + k2, d, bk - aj);
-        });
     }
 };
-
-#undef FFTSCOPE_INLINE
 
 // Every butterfly of a pass: groups kspnn apart, in each the offsets 0 to span - 1 stride
 // apart. Neighbouring offsets go in vectors of V where the stride is 1 and a group has
@@ -183,13 +182,11 @@ every_butterfly(double* __restrict a, double* __restrict b, const Butterfly& but
         }
         return;
     }
-    for (int32_t base = 0; base < last; base += kspnn) {
-        int32_t o = 0;
-        for (; o + lanes <= span; o += lanes) butterfly.template apply<V, false>(a, b, base + o, 1);
-        if constexpr (lanes > 2)
-            for (; o + 2 <= span; o += 2) butterfly.template apply<pair2, false>(a, b, base + o, 1);
-        for (; o < span; ++o) butterfly.template apply<double, false>(a, b, base + o, 1);
-    }
+    for (int32_t base = 0; base < last; base += kspnn)
+        in_vectors<V>(
+            span, true, [&]<typename W>(int32_t o) __attribute__((always_inline)) {
+                butterfly.template apply<W, false>(a, b, base + o, 1);
+            });
 }
 
 // ck, sk at positions j = 1..f hold cos and sin of j * rad / f, filled from both ends, each

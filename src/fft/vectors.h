@@ -64,6 +64,20 @@ template <typename V> [[gnu::always_inline]] inline V reverse(const V& v) {
         return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
+// Calls each.operator()<W>(q) for q from 0 to count - 1, W a vector of the values from q
+// on: of V where neighbours are taken together, then of two, the rest one by one.
+template <typename V, typename Each>
+[[gnu::always_inline]] inline void in_vectors(int32_t count, bool neighbours, const Each& each) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    int32_t q = 0;
+    if (neighbours) {
+        for (; q + lanes <= count; q += lanes) each.template operator()<V>(q);
+        if constexpr (lanes > 2)
+            for (; q + 2 <= count; q += 2) each.template operator()<pair2>(q);
+    }
+    for (; q < count; ++q) each.template operator()<double>(q);
+}
+
 #if FFTSCOPE_AVX
 // Four vectors of four as the rows of a matrix, transposed.
 [[gnu::always_inline]] inline void transpose_4(quad4 (&v)[4]) {
