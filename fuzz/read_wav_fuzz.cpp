@@ -23,45 +23,14 @@
 #include "host/audio/sndfile_import.h"
 #endif
 
+#ifdef FFTSCOPE_WRITE_SEEDS
+
+#include "platform/little_endian.h"
+#include "support/wav_files.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put(Bytes& b, uint32_t v, int bytes) {
-    for (int k = 0; k < bytes; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-void put_id(Bytes& b, const char* id) {
-    b.insert(b.end(), id, id + 4);
-}
-
-Bytes format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-    Bytes b;
-    put(b, tag, 2);
-    put(b, channels, 2);
-    put(b, rate, 4);
-    put(b, rate * channels * bits / 8, 4);
-    put(b, channels * bits / 8, 2);
-    put(b, bits, 2);
-    return b;
-}
-
-void add_chunk(Bytes& file, const char* id, const Bytes& body) {
-    put_id(file, id);
-    put(file, static_cast<uint32_t>(body.size()), 4);
-    file.insert(file.end(), body.begin(), body.end());
-    if (body.size() & 1) file.push_back(0);
-}
-
-Bytes riff_wave(const std::vector<std::pair<const char*, Bytes>>& chunks) {
-    Bytes file;
-    put_id(file, "RIFF");
-    put(file, 0, 4);
-    put_id(file, "WAVE");
-    for (const auto& [id, body] : chunks) add_chunk(file, id, body);
-    const auto size = static_cast<uint32_t>(file.size() - 8);
-    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(size >> (8 * k));
-    return file;
-}
 
 Bytes tone(size_t bytes) {
     Bytes b(bytes);
@@ -69,40 +38,27 @@ Bytes tone(size_t bytes) {
     return b;
 }
 
-Bytes extensible() {
-    Bytes b = format(0xFFFE, 2, 22050, 16);
-    put(b, 22, 2);
-    put(b, 16, 2);
-    put(b, 3, 4);
-    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-    b.insert(b.end(), pcm, pcm + 16);
-    return b;
-}
-
-[[maybe_unused]] std::vector<std::pair<std::string, Bytes>> seeds() {
-    Bytes fmt18 = format(1, 1, 8000, 8);
-    put(fmt18, 0, 2);
-    Bytes truncated = riff_wave({{"fmt ", format(1, 1, 11025, 8)}, {"data", tone(4000)}});
+std::vector<std::pair<std::string, Bytes>> seeds() {
+    Bytes fmt18 = pcm_fmt(1, 8000, 8);
+    append_le16(fmt18, 0);
+    Bytes truncated = riff({chunk("fmt ", pcm_fmt(1, 11025, 8)), chunk("data", tone(4000))});
     truncated.resize(2000);
     return {
-        {"mono8.wav", riff_wave({{"fmt ", format(1, 1, 11025, 8)}, {"data", tone(3000)}})},
-        {"stereo16.wav", riff_wave({{"fmt ", format(1, 2, 22050, 16)}, {"data", tone(4800)}})},
-        {"list_first.wav",
-         riff_wave(
-             {{"LIST", Bytes(13, 'L')}, {"fmt ", format(1, 1, 8000, 8)}, {"data", tone(999)}})},
-        {"fmt18.wav", riff_wave({{"fmt ", fmt18}, {"data", tone(1200)}})},
-        {"extensible.wav", riff_wave({{"fmt ", extensible()}, {"data", tone(2400)}})},
-        {"trailing.wav",
-         riff_wave(
-             {{"fmt ", format(1, 1, 8000, 16)}, {"data", tone(1200)}, {"LIST", Bytes(40, 0x7F)}})},
+        {"mono8.wav", riff({chunk("fmt ", pcm_fmt(1, 11025, 8)), chunk("data", tone(3000))})},
+        {"stereo16.wav", riff({chunk("fmt ", pcm_fmt(2, 22050, 16)), chunk("data", tone(4800))})},
+        {"list_first.wav", riff({chunk("LIST", Bytes(13, 'L')), chunk("fmt ", pcm_fmt(1, 8000, 8)),
+                                 chunk("data", tone(999))})},
+        {"fmt18.wav", riff({chunk("fmt ", fmt18), chunk("data", tone(1200))})},
+        {"extensible.wav",
+         riff({chunk("fmt ", extensible_body(2, 22050, 16, 1)), chunk("data", tone(2400))})},
+        {"trailing.wav", riff({chunk("fmt ", pcm_fmt(1, 8000, 16)), chunk("data", tone(1200)),
+                               chunk("LIST", Bytes(40, 0x7F))})},
         {"truncated.wav", truncated},
-        {"float.wav", riff_wave({{"fmt ", format(3, 1, 8000, 32)}, {"data", tone(400)}})},
+        {"float.wav", riff({chunk("fmt ", fmt_body(3, 1, 8000, 32)), chunk("data", tone(400))})},
     };
 }
 
 } // namespace
-
-#ifdef FFTSCOPE_WRITE_SEEDS
 
 int main(int argc, char** argv) {
     if (argc != 2) {

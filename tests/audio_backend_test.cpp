@@ -39,22 +39,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string temp_path(const char* name) {
-    return process_scratch_path(name);
-}
-
 void write_input(const std::string& path, const Bytes& file) {
     ASSERT_TRUE(write_file(path, file)) << path;
-}
-
-Bytes file_bytes(const std::string& path) {
-    Bytes b;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(uint8_t(c));
-    std::fclose(f);
-    return b;
 }
 
 // The 8-bit mono WAV the file backend writes: its rate and its samples, after checking
@@ -64,7 +50,7 @@ struct WrittenWav {
     Bytes samples;
 };
 WrittenWav read_written(const std::string& path) {
-    const Bytes b = file_bytes(path);
+    const Bytes b = read_file(path);
     WrittenWav w;
     EXPECT_GE(b.size(), 44u);
     if (b.size() < 44) return w;
@@ -78,12 +64,6 @@ WrittenWav read_written(const std::string& path) {
     w.rate_hz = le32(&b[24]);
     w.samples.assign(b.begin() + 44, b.end());
     return w;
-}
-
-Bytes pattern(size_t n) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 37 + 11);
-    return b;
 }
 
 // Between the bins of every block length and well below half of every rate.
@@ -120,8 +100,8 @@ double loudness(const uint8_t* block, uint32_t n) {
 class FileAudio : public testing::Test {
   protected:
     saved_program_state saved;
-    std::string in = temp_path("in.wav");
-    std::string out = temp_path("out.wav");
+    std::string in = process_scratch_path("in.wav");
+    std::string out = process_scratch_path("out.wav");
 
     void TearDown() override {
         std::remove(in.c_str());
@@ -301,7 +281,7 @@ TEST_F(FileAudio, OutputTakesTheRateOfItsFirstBlock) {
 const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nullptr};
 
 TEST(BackendChoice, HeadlessVideoDefaultsToFiles) {
-    const std::string out = temp_path("choice.wav");
+    const std::string out = process_scratch_path("choice.wav");
     machine_config config;
     config.video = "headless";
     config.audio_out = out;
@@ -313,7 +293,7 @@ TEST(BackendChoice, HeadlessVideoDefaultsToFiles) {
     std::remove(out.c_str());
     config.audio = "null";
     sound_card_install(config, backends);
-    EXPECT_TRUE(file_bytes(out).empty()) << "null writes nothing";
+    EXPECT_TRUE(read_file(out).empty()) << "null writes nothing";
 }
 
 TEST(BackendChoice, UnknownNameListsTheChoices) {
@@ -425,7 +405,7 @@ void start_real_machine(const sound_route& route = default_route) {
     }
     machine_sleep_us(500000); // the last blocks sound
     stop(recorder);
-    const Bytes b = file_bytes(heard);
+    const Bytes b = read_file(heard);
     // The tone from its first loud sample to its last, and the longest quiet run inside.
     size_t first = b.size(), last = 0;
     for (size_t i = 0; i < b.size(); ++i) {
@@ -546,7 +526,7 @@ double wrapped(double angle) {
 
 TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const std::string tone = temp_path("steady.wav");
+    const std::string tone = process_scratch_path("steady.wav");
     write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 14, tone_test_hz, 44100)));
     for (const auto& [rate, len] : {std::pair{44100u, 128u}, {22050u, 1024u}, {11025u, 8192u}})
         EXPECT_EXIT(record_continuously(tone, rate, len), testing::ExitedWithCode(0), "blocks")
@@ -556,7 +536,7 @@ TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
 
 TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const std::string tone = temp_path("tone.wav");
+    const std::string tone = process_scratch_path("tone.wav");
     write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
     EXPECT_EXIT(record_tone(tone), testing::ExitedWithCode(0), "tone");
     std::remove(tone.c_str());
@@ -564,7 +544,7 @@ TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
 
 TEST(SdlAudio, BlocksPlayedByTheCardArriveWithoutAGap) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const std::string heard = temp_path("heard.raw");
+    const std::string heard = process_scratch_path("heard.raw");
     // Blocks shorter than the device's buffer as well as longer ones.
     for (const auto& [block_len, blocks] : {std::pair{1024u, 30}, std::pair{256u, 100}})
         expect_blocks_heard_whole(heard, block_len, blocks);
@@ -577,7 +557,8 @@ TEST(SdlAudio, DevicesChosenByNameRecordAndPlay) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     if (std::system("pactl list short sinks | grep -q othersink") != 0)
         GTEST_SKIP() << "no second sink (tools/pulse-null.sh makes one)";
-    const std::string tone = temp_path("tone.wav"), heard = temp_path("heard.raw");
+    const std::string tone = process_scratch_path("tone.wav"),
+                      heard = process_scratch_path("heard.raw");
     write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
     EXPECT_EXIT(record_tone(tone, named_route), testing::ExitedWithCode(0), "tone");
     expect_blocks_heard_whole(heard, 1024, 30, named_route);

@@ -9,13 +9,9 @@
 #include "app/params.h"
 #include "display/buttons.h"
 #include "display/layout.h"
-#include "host/headless/headless_host.h"
-#include "host/headless/null_audio.h"
 #include "host/headless/screen_reader.h"
 #include "host/png/png_shot.h"
 #include "platform/machine.h"
-#include "platform/machine_config.h"
-#include "platform/machine_start.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 #include "support/machine_fixture.h"
@@ -41,13 +37,7 @@ TEST(ButtonHold, FirstStepComes150msAfterThePressThenEvery50ms) {
                           << "\nwait 100\nrelease\nwait 100000\n";
     reset_machine();
     fftscope::reset_state();
-    machine_config config;
-    config.video = "headless";
-    config.audio = "null";
-    config.script = script;
-    static const Host* const hosts[] = {&headless_host, nullptr};
-    static const AudioDevice* const backends[] = {&null_audio, nullptr};
-    machine_start(config, hosts, backends);
+    start_headless_machine(script);
     fftscope::mouse = fftscope::msm_init();
     fftscope::fill_butn();
     fftscope::draw_screen();

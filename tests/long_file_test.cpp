@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/png/png_shot.h"
+#include "platform/little_endian.h"
 #include "support/run_program.h"
 #include "support/sparse_wav.h"
 #include "support/wav_files.h"
@@ -59,18 +60,19 @@ TEST(LongFile, DataBeyondAFilePositionsReachIsRefusedForWhatItIs) {
     scratch_dir dir;
     const std::string wav = dir.path("far.wav");
     const uint32_t skipped = 2150u << 20;
+    std::vector<uint8_t> head = riff({chunk("fmt ", pcm_fmt(1, 8000, 8))});
+    put_le32(head.data() + 4, 0xFFFFFFF0u);
+    append_tag(head, "junk");
+    append_le32(head, skipped);
+    std::vector<uint8_t> tail;
+    append_tag(tail, "data");
+    append_le32(tail, 100);
+    tail.insert(tail.end(), 100, 128);
     std::FILE* f = std::fopen(wav.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite("RIFF", 1, 4, f);
-    put_le(f, 0xFFFFFFF0u, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put_pcm_format(f, 1, 8000, 8);
-    std::fwrite("junk", 1, 4, f);
-    put_le(f, skipped, 4);
-    std::fseek(f, static_cast<long>(skipped), SEEK_CUR);
-    std::fwrite("data", 1, 4, f);
-    put_le(f, 100, 4);
-    std::fwrite(std::vector<uint8_t>(100, 128).data(), 1, 100, f);
+    std::fwrite(head.data(), 1, head.size(), f);
+    std::fseek(f, static_cast<long>(skipped), SEEK_CUR); // the junk chunk's body, a hole
+    std::fwrite(tail.data(), 1, tail.size(), f);
     std::fclose(f);
     const program_run run = run_fftscope(dir, "wait 100\n", {wav});
     EXPECT_EQ(run.exit_status, 0) << run.output;

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
-#include "host/headless/null_audio.h"
 #include "platform/arena.h"
 #include "platform/int86.h"
 #include "platform/machine.h"
-#include "platform/machine_config.h"
-#include "platform/machine_start.h"
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
 #include "state/state.h"
+#include "support/machine_fixture.h"
 #include "support/run_program.h"
 
 namespace fs = fftscope;
@@ -425,13 +423,7 @@ class MouseOnHost : public MouseTest {
     void start_host(const std::string& script) {
         const std::string path = process_scratch_path("script.txt");
         std::ofstream(path) << script << "wait 100000\n";
-        machine_config config;
-        config.video = "headless";
-        config.script = path;
-        config.audio = "null"; // the card is not what these tests are about
-        static const Host* const hosts[] = {&headless_host, nullptr};
-        static const AudioDevice* const backends[] = {&null_audio, nullptr};
-        machine_start(config, hosts, backends);
+        start_headless_machine(path);
         arena_reset();
     }
     void TearDown() override {

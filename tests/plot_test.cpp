@@ -44,7 +44,7 @@ class PlotTest : public ::testing::Test {
         mouse_driver_remove();
         fftscope::mouse = 0;
         fftscope::msm_xpos = fftscope::msm_ypos = fftscope::msm_butpress = 0;
-        start_up_settings();
+        fftscope::reset_state();
         for (int b = 0; b < 4; ++b) fftscope::mean[b] = fftscope::peak[b] = 0.0;
         spectrum_re.fill(0.0);
         spectrum_im.fill(0.0);
@@ -54,12 +54,10 @@ class PlotTest : public ::testing::Test {
 
     // Later suites find the program as it starts.
     void TearDown() override {
-        start_up_settings();
+        fftscope::reset_state();
         fftscope::real = saved_real_;
         fftscope::imag = saved_imag_;
     }
-
-    static void start_up_settings() { fftscope::reset_state(); }
 
     // The mouse layer over the machine's driver, the pointer at (x, y).
     static void use_mouse_at(int x, int y) {

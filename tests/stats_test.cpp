@@ -58,7 +58,7 @@ class StatsTest : public ::testing::Test {
     void SetUp() override {
         reset_machine();
         fftscope::mouse = 0;
-        start_up_settings();
+        fftscope::reset_state();
         fftscope::stats = 1;
         fftscope::zeroline = 260;
         fftscope::build_view();
@@ -72,12 +72,10 @@ class StatsTest : public ::testing::Test {
 
     // Later suites find the program as it starts.
     void TearDown() override {
-        start_up_settings();
+        fftscope::reset_state();
         fftscope::real = saved_real_;
         fftscope::imag = saved_imag_;
     }
-
-    static void start_up_settings() { fftscope::reset_state(); }
 
     // All results 0, and the table's cells showing them, whatever earlier tests drew.
     static void show_fresh_table() {

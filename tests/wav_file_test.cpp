@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,17 +14,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes pattern(size_t n) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 37 + 11);
-    return b;
-}
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 std::string describe(const WavFormat& f) {
     return std::to_string(f.channels) + " x " + std::to_string(f.bits) + " bits at " +
@@ -85,10 +72,10 @@ TEST_F(WavFile, WhatIsWrittenReadsBackAfterEveryWrite) {
         const size_t first = f.frame_bytes() * 100;
         WavWriter wav;
         ASSERT_TRUE(wav.open(path.c_str(), f));
-        expect_canonical_header(file_bytes(path), f);
+        expect_canonical_header(read_file(path), f);
         EXPECT_EQ(read_all(path).data, Bytes());
         ASSERT_TRUE(wav.write(data.data(), first));
-        expect_canonical_header(file_bytes(path), f);
+        expect_canonical_header(read_file(path), f);
         EXPECT_EQ(read_all(path).data, Bytes(data.begin(), data.begin() + long(first)));
         ASSERT_TRUE(wav.write(data.data() + first, data.size() - first));
         ASSERT_TRUE(wav.close());
@@ -104,7 +91,7 @@ TEST_F(WavFile, ARateSetLaterIsTheHeadersRate) {
     ASSERT_TRUE(wav.open(path.c_str(), {1, 8, 22050}));
     ASSERT_TRUE(wav.write(pattern(10).data(), 10));
     ASSERT_TRUE(wav.set_rate(44100));
-    expect_canonical_header(file_bytes(path), {1, 8, 44100});
+    expect_canonical_header(read_file(path), {1, 8, 44100});
     EXPECT_EQ(read_all(path).data, pattern(10));
 }
 

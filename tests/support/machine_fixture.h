@@ -2,12 +2,17 @@
 // devices on the ports, an empty keyboard buffer, and a black graphics screen.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "audio/card_io.h"
 #include "platform/console.h"
 #include "state/state.h"
 
 void reset_machine();
+
+// The machine on the headless host, driven by the script at this path; the card on the null
+// backend, since these tests are not about sound.
+void start_headless_machine(const std::string& script_path);
 
 // The console's cell (column, row), 1-based, as pixels.
 inline int console_x(int column) {

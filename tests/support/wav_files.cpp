@@ -62,6 +62,12 @@ Bytes extensible_body(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t 
     return b;
 }
 
+Bytes pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 37 + 11);
+    return b;
+}
+
 Bytes samples16(const std::vector<int16_t>& values) {
     Bytes b;
     for (int16_t v : values) append_le16(b, static_cast<uint16_t>(v));

@@ -1,6 +1,7 @@
 // WAV files for the tests: canonical ones through the host's WAV writer and reader, and
 // files of any chunks, right or wrong, built byte by byte.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ std::vector<uint8_t> pcm_fmt(uint16_t channels, uint32_t rate, uint16_t bits);
 // A WAVE_FORMAT_EXTENSIBLE body whose sub-format GUID is that of this format tag.
 std::vector<uint8_t> extensible_body(uint16_t channels, uint32_t rate, uint16_t bits,
                                      uint16_t subformat);
+// n bytes that differ from their neighbours, for data that must come through in order.
+std::vector<uint8_t> pattern(size_t n);
 // 16-bit samples as a WAV stores them.
 std::vector<uint8_t> samples16(const std::vector<int16_t>& values);
 
