@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "audio/read_wav.h"
-#include "display/graphics.h"
 #include "host/audio/sndfile_import.h"
 #include "platform/arena.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/sound_import.h"
 #include "state/state.h"
@@ -43,7 +44,7 @@ void load_10min_96k(benchmark::State& state) {
     arena_reset();
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
-    fftscope::reset_state();
+    fftscope::reset_program();
     sound_import_install(&sndfile_importer);
     std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", file.c_str());
     for (auto _ : state) {

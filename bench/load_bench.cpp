@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/startup.h"
 #include "audio/read_wav.h"
-#include "display/graphics.h"
 #include "platform/arena.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "support/sparse_wav.h"
@@ -32,7 +33,7 @@ void load_2gb_wav(benchmark::State& state) {
     arena_reset();
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
-    fftscope::reset_state();
+    fftscope::reset_program();
     std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", file.c_str());
     for (auto _ : state) {
         fftscope::wave = 0;

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/startup.h"
+#include "audio/card_io.h"
 #include "audio/sb_lib.h"
-#include "display/graphics.h"
 #include "display/layout.h"
 #include "display/plot.h"
 #include "fft/real_transform.h"
 #include "platform/arena.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "stats/band_stats.h"
@@ -36,7 +38,7 @@ void BM_SpectrumPassWithStatistics(benchmark::State& state) {
     arena_reset();
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
-    fftscope::reset_state();
+    fftscope::reset_program();
     fill_block();
     fftscope::aligned = samples;
     fftscope::real = spectrum_re;

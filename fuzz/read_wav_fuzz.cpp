@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
 #include "audio/transport.h"
-#include "display/graphics.h"
 #include "platform/arena.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/sound_import.h"
 #include "pointer/msm.h"
@@ -90,15 +91,10 @@ bool write_input(const uint8_t* bytes, size_t size) {
     return std::fclose(f) == 0 && written;
 }
 
-void reset_program() {
-    using namespace fftscope;
-    numdata = 0;
-    Foffset = 0;
-    Stereo = 0;
-    bit16 = 0;
-    reset_state();
-    offset = oldoff = strtoff = endoff = 0;
-    sound_release(); // each input loads as if it were the first
+// Each input loads as if it were the first.
+void reset_for_input() {
+    fftscope::reset_program();
+    sound_release();
 }
 
 // What a user can do to a loaded file, one thing per input (drawing the strip is slow
@@ -161,7 +157,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!write_input(bytes, size)) std::abort();
-    reset_program();
+    reset_for_input();
     fftscope::read_wav();
     if (fftscope::wave) move_through(bytes[size - 1]);
     return 0;

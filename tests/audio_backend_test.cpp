@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "host/headless/file_audio.h"
@@ -99,7 +100,6 @@ double loudness(const uint8_t* block, uint32_t n) {
 
 class FileAudio : public testing::Test {
   protected:
-    saved_program_state saved;
     std::string in = process_scratch_path("in.wav");
     std::string out = process_scratch_path("out.wav");
 
@@ -117,7 +117,7 @@ class FileAudio : public testing::Test {
         sound_card_install(&file_audio, config);
         fftscope::sbmalloc();
         fftscope::sbinit();
-        fftscope::reset_state();
+        fftscope::reset_program();
     }
     Bytes record(uint32_t len) {
         fftscope::dLen = len;

@@ -7,6 +7,7 @@
 
 #include "app/dispatch.h"
 #include "app/params.h"
+#include "app/startup.h"
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "host/headless/screen_reader.h"
@@ -36,7 +37,6 @@ TEST(ButtonHold, FirstStepComes150msAfterThePressThenEvery50ms) {
                           << first << "\nwait 50\nshot " << second
                           << "\nwait 100\nrelease\nwait 100000\n";
     reset_machine();
-    fftscope::reset_state();
     start_headless_machine(script);
     fftscope::mouse = fftscope::msm_init();
     fftscope::fill_butn();

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "display/buttons.h"
-#include "display/graphics.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "pointer/msm.h"
 #include "state/state.h"

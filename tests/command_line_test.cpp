@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "fft/real_transform.h"
 #include "platform/arena.h"
@@ -128,7 +130,6 @@ TEST(Batch, EveryRowIsTheStatisticsOfItsBlock) {
     // The last block meets the end of the file (the loader counts the header in the data).
     ASSERT_EQ(rows.size(), blocks + 1);
     reset_machine();
-    fftscope::reset_state();
     fftscope::sbmalloc();
     fftscope::stats = 1;
     for (uint32_t k = 0; k < blocks; ++k) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "fft/factor_store.h"
 #include "fft/fft_anal.h"

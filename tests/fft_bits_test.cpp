@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"

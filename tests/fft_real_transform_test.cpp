@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"

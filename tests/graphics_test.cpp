@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "display/graphics.h"
 #include "platform/font8x8.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 
 namespace {
 

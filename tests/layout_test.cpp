@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "display/graphics.h"
 #include "display/layout.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "support/machine_fixture.h"

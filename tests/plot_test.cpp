@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "display/graphics.h"
+#include "app/startup.h"
 #include "display/layout.h"
 #include "display/plot.h"
 #include "host/headless/screen_reader.h"
 #include "host/png/png_shot.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -42,10 +43,6 @@ class PlotTest : public ::testing::Test {
     void SetUp() override {
         reset_machine();
         mouse_driver_remove();
-        fftscope::mouse = 0;
-        fftscope::msm_xpos = fftscope::msm_ypos = fftscope::msm_butpress = 0;
-        fftscope::reset_state();
-        for (int b = 0; b < 4; ++b) fftscope::mean[b] = fftscope::peak[b] = 0.0;
         spectrum_re.fill(0.0);
         spectrum_im.fill(0.0);
         fftscope::real = spectrum_re.data();
@@ -54,7 +51,7 @@ class PlotTest : public ::testing::Test {
 
     // Later suites find the program as it starts.
     void TearDown() override {
-        fftscope::reset_state();
+        fftscope::reset_program();
         fftscope::real = saved_real_;
         fftscope::imag = saved_imag_;
     }

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "display/graphics.h"
 #include "host/audio/sndfile_import.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/sound_import.h"
@@ -46,13 +46,6 @@ class ReadWavTest : public ::testing::Test {
     void SetUp() override {
         reset_machine();
         using namespace fftscope;
-        numdata = 0;
-        Foffset = 0;
-        Stereo = 0;
-        bit16 = 0;
-        pixlen = 0;
-        std::fill(wmax, wmax + 300, 0);
-        reset_state();
         fname[0] = '\0';
         paint_panel();
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "platform/arena.h"
@@ -71,8 +72,8 @@ Log writes_only() {
 
 class SbLibBus : public testing::Test {
   protected:
-    saved_program_state saved;
     void SetUp() override {
+        fftscope::reset_program();
         machine_start_bare();
         arena_reset();
         ports_reset();

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "display/graphics.h"
 #include "host/headless/screen_reader.h"
 #include "host/png/png_shot.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "support/run_program.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "host/headless/null_audio.h"
@@ -81,7 +82,6 @@ uint64_t block_us(uint32_t samples, uint32_t rate_hz) {
 
 class SoundCard : public testing::Test {
   protected:
-    saved_program_state saved;
     void SetUp() override { install(&null_audio); }
     void install(const AudioDevice* device) {
         machine_start_bare();
@@ -90,7 +90,7 @@ class SoundCard : public testing::Test {
         sound_card_install(device, machine_config{});
         fftscope::sbmalloc();
         fake = FakeLive{};
-        fftscope::reset_state();
+        fftscope::reset_program();
     }
     // Starts a transfer and reads the status until the terminal count, at most `limit`
     // times; returns the number of reads that saw it and the reads before the first.

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "display/graphics.h"
+#include "app/startup.h"
 #include "display/layout.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "stats/band_stats.h"
@@ -57,8 +58,6 @@ class StatsTest : public ::testing::Test {
 
     void SetUp() override {
         reset_machine();
-        fftscope::mouse = 0;
-        fftscope::reset_state();
         fftscope::stats = 1;
         fftscope::zeroline = 260;
         fftscope::build_view();
@@ -72,7 +71,7 @@ class StatsTest : public ::testing::Test {
 
     // Later suites find the program as it starts.
     void TearDown() override {
-        fftscope::reset_state();
+        fftscope::reset_program();
         fftscope::real = saved_real_;
         fftscope::imag = saved_imag_;
     }

@@ -1,4 +1,5 @@
 // Moving through a loaded file: blocks read and played, the cursor moves, the strip drawn.
+#include "app/startup.h"
 #include "audio/transport.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,12 @@
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
-#include "display/graphics.h"
 #include "host/headless/file_audio.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
@@ -45,9 +46,7 @@ class TransportTest : public ::testing::Test {
         using namespace fftscope;
         sbmalloc();
         sbinit();
-        offset = oldoff = strtoff = endoff = 0;
-        reset_state();
-        Len = 0;
+        reset_program();
     }
     void TearDown() override {
         closegraph();

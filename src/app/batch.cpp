@@ -12,8 +12,8 @@
 #include "audio/transport.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
+#include "state/band_values.h"
 #include "state/state.h"
-#include "stats/band_values.h"
 #include "stats/stats_table.h"
 
 namespace fftscope {

@@ -8,7 +8,6 @@
 #include "audio/card_io.h"
 #include "audio/transport.h"
 #include "display/plot.h"
-#include "fft/real_transform.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "state/state.h"

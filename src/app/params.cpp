@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display/colours.h"
-#include "display/graphics.h"
+#include "platform/graphics.h"
 #include "state/state.h"
 
 namespace fftscope {
@@ -24,8 +24,8 @@ struct field {
 constexpr field places[fields] = {{20, 402}, {20, 425}, {240, 402}, {240, 425}, {460, 425}};
 
 // What each field last drew; chosen to differ from the defaults so the first call draws all.
-uint32_t drawn[amplitude_field] = {1, 0, 0, 0};
-float drawn_amplitude = 0.0f;
+uint32_t drawn[amplitude_field];
+float drawn_amplitude;
 
 using text = char[64];
 
@@ -130,5 +130,15 @@ void show_stats(uint8_t all) {
     for (int i = 0; i < amplitude_field; ++i) drawn[i] = now[i];
     drawn_amplitude = amplitude;
 }
+
+void reset_panel() {
+    drawn[start_field] = 1;
+    drawn[end_field] = drawn[rate_field] = drawn[size_field] = 0;
+    drawn_amplitude = 0.0f;
+}
+
+namespace {
+[[maybe_unused]] const bool started = (reset_panel(), true);
+} // namespace
 
 } // namespace fftscope

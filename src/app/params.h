@@ -10,5 +10,7 @@ void nsamp(uint8_t up);
 void len(uint8_t up);
 void amp(uint8_t up); // 1 doubles ydiv (half as tall), 0 halves it
 void show_stats(uint8_t all);
+// The panel as never drawn, so that the next show_stats draws every field.
+void reset_panel();
 
 } // namespace fftscope

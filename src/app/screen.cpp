@@ -8,8 +8,8 @@
 #include "audio/transport.h"
 #include "display/buttons.h"
 #include "display/colours.h"
-#include "display/graphics.h"
 #include "display/layout.h"
+#include "platform/graphics.h"
 #include "state/state.h"
 #include "stats/stats_table.h"
 

@@ -5,18 +5,22 @@
 
 #include "app/params.h"
 #include "app/screen.h"
+#include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
 #include "audio/transport.h"
 #include "display/buttons.h"
-#include "display/graphics.h"
 #include "display/layout.h"
+#include "display/plot.h"
 #include "platform/arena.h"
 #include "platform/console.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/sound_import.h"
 #include "pointer/msm.h"
+#include "state/band_values.h"
 #include "state/state.h"
+#include "stats/stats_table.h"
 
 namespace fftscope {
 namespace {
@@ -44,8 +48,20 @@ void show_title() {
 
 } // namespace
 
-void initalise() {
+void reset_program() {
     reset_state();
+    reset_band_values();
+    reset_plot();
+    reset_transport();
+    reset_wav();
+    reset_card_io();
+    reset_panel();
+    reset_stats_table();
+    reset_msm();
+}
+
+void initalise() {
+    reset_program();
     sbmalloc();
     allocate_spectrum();
 

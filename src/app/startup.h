@@ -3,6 +3,9 @@
 
 namespace fftscope {
 
+// Every module's state at its start values: the program-wide state, the plot, the
+// transport, the loader, the card's block, the panel, the table and the mouse layer.
+void reset_program();
 void initalise();
 // The two spectrum arrays from the far heap, as start-up lays them out; a message and exit
 // status 0 when memory is short.

@@ -1,12 +1,13 @@
 #include "audio/card_io.h"
 
 #include "audio/sb_lib.h"
+#include "fft/real_transform.h"
 #include "state/state.h"
 
 namespace fftscope {
 
-uint8_t ca = 0;
-uint32_t Len = 0;
+uint8_t ca;
+uint32_t Len;
 
 namespace {
 
@@ -40,6 +41,15 @@ void rec_sample() {
 void play_sample() {
     if (wave == 0) return;
     transfer_block(sbplay, Len);
+}
+
+void makeFFT() {
+    spectrum_of_block(aligned, dLen);
+}
+
+void reset_card_io() {
+    ca = 0;
+    Len = 0;
 }
 
 } // namespace fftscope

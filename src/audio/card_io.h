@@ -7,7 +7,11 @@ namespace fftscope {
 extern uint8_t ca;   // time constant last sent to the card
 extern uint32_t Len; // samples in the current block
 
+// No time constant sent and no block yet.
+void reset_card_io();
 void rec_sample();
 void play_sample();
+// The block in the sample buffer turned into the spectrum.
+void makeFFT();
 
 } // namespace fftscope

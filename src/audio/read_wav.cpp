@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "display/colours.h"
-#include "display/graphics.h"
 #include "platform/console.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/little_endian.h"
 #include "platform/sound_import.h"
@@ -19,12 +20,12 @@
 
 namespace fftscope {
 
-uint32_t numdata = 0;
-int32_t Foffset = 0;
-int16_t Stereo = 0;
-uint8_t bit16 = 0;
-float pixlen = 0.0f;
-uint16_t wmax[300] = {};
+uint32_t numdata;
+int32_t Foffset;
+int16_t Stereo;
+uint8_t bit16;
+float pixlen;
+uint16_t wmax[300];
 
 namespace {
 
@@ -346,6 +347,15 @@ void show_det() {
                   static_cast<double>(numdata) / nSamplesPerSec / (bit16 + 1) / (Stereo + 1));
     outtextxy(vpstart - 65, 450, duration);
     msm_show();
+}
+
+void reset_wav() {
+    numdata = 0;
+    Foffset = 0;
+    Stereo = 0;
+    bit16 = 0;
+    pixlen = 0.0f;
+    std::fill(std::begin(wmax), std::end(wmax), 0);
 }
 
 } // namespace fftscope

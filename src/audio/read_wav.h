@@ -14,6 +14,8 @@ extern uint16_t wmax[300];
 
 void read_wav();
 void show_det();
+// No file's format, position or envelope.
+void reset_wav();
 // The loaded file's sound, to read from the start: the file itself, or the image the machine
 // converted it into. nullptr when it cannot be opened.
 std::FILE* open_sound();

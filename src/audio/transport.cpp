@@ -8,17 +8,13 @@
 #include "audio/sb_lib.h"
 #include "display/colours.h"
 #include "display/plot.h"
-#include "fft/real_transform.h"
 #include "platform/console.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
 namespace fftscope {
 
-uint32_t offset = 0;
-uint32_t oldoff = 0;
-uint32_t strtoff = 0;
-uint32_t endoff = 0;
+uint32_t offset, oldoff, strtoff, endoff;
 
 namespace {
 
@@ -181,6 +177,10 @@ void move_curs() {
     offset = static_cast<uint32_t>(std::clamp(at, 0.0, static_cast<double>(UINT32_MAX)));
     align_to_frame();
     draw_wav();
+}
+
+void reset_transport() {
+    offset = oldoff = strtoff = endoff = 0;
 }
 
 } // namespace fftscope

@@ -16,5 +16,7 @@ void rwd();
 void ff();
 void move_curs();
 void still();
+// No position and no range.
+void reset_transport();
 
 } // namespace fftscope

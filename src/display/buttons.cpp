@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "display/colours.h"
-#include "display/graphics.h"
+#include "platform/graphics.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 

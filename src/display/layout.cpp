@@ -1,7 +1,7 @@
 #include "display/layout.h"
 
 #include "display/colours.h"
-#include "display/graphics.h"
+#include "platform/graphics.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 

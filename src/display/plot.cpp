@@ -6,14 +6,14 @@
 #include <iterator>
 
 #include "display/colours.h"
-#include "display/graphics.h"
 #include "fft/real_transform.h"
 #include "platform/clock.h"
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "pointer/msm.h"
+#include "state/band_values.h"
 #include "state/state.h"
-#include "stats/band_stats.h"
 
 namespace fftscope {
 
@@ -34,13 +34,13 @@ pointtype oldtrace[trace_points];
 pointtype trace[trace_points];
 uint8_t trace_colours[trace_points];
 band_marker oldbands[band_count];
-int32_t cursx = 320;
-uint32_t cursfreq = 0;
+int32_t cursx;
+uint32_t cursfreq;
 // 16 bits: a live input at 44100 Hz in blocks of 128 finishes 344 passes a second.
-uint16_t nframes = 0;
-uint8_t lastsec = 0;
-uint16_t lastrate = 0;
-uint8_t mlow = 0; // the pointer is below the spectrum zone
+uint16_t nframes;
+uint8_t lastsec;
+uint16_t lastrate;
+uint8_t mlow; // the pointer is below the spectrum zone
 
 // This call's bins: binstart up to binend - 1.
 double binstart, binend;
@@ -315,6 +315,22 @@ void count_rate() {
     msm_show();
 }
 
+} // namespace
+
+void reset_plot() {
+    hzpix = hzbin = binstart = binend = 0.0;
+    std::fill(std::begin(oldtrace), std::end(oldtrace), pointtype{});
+    std::fill(std::begin(oldbands), std::end(oldbands), band_marker{});
+    cursx = 320;
+    cursfreq = 0;
+    nframes = lastrate = 0;
+    lastsec = mlow = 0;
+    view_left = view_right = view_top = view_zero = 0;
+}
+
+namespace {
+// The process begins with the plot at its start values, set by the one routine.
+[[maybe_unused]] const bool started = (reset_plot(), true);
 } // namespace
 
 // While paused the passes repeat over the same spectrum, with a live cursor, until a key

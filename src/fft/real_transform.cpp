@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/sb_lib.h"
 #include "fft/factor_store.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
@@ -62,9 +61,9 @@ static void centre(double* re, double* im, const uint8_t* s, int32_t n) {
     centre_pairs(re, im, s, n);
 }
 
-void makeFFT() {
-    const auto n = static_cast<int32_t>(dLen);
-    centre(real, imag, aligned, n);
+void spectrum_of_block(const uint8_t* samples, uint32_t length) {
+    const auto n = static_cast<int32_t>(length);
+    centre(real, imag, samples, n);
     real[n] = 0.0;
     imag[n] = 0.0;
     sing(real, imag, n, n, n, -1);

@@ -1,4 +1,4 @@
-// The spectrum of the real block in the sample buffer.
+// The spectrum of a block of real samples.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -7,8 +7,9 @@
 
 namespace fftscope {
 
-// Turns the dLen samples of aligned into the spectrum in real and imag (elements 0..dLen).
-void makeFFT();
+// Turns n unsigned 8-bit samples (128 is silence) into the spectrum in real and imag
+// (elements 0..n).
+void spectrum_of_block(const uint8_t* samples, uint32_t n);
 // Separates the transform of n complex values into that of 2n real values packed
 // alternately in a and b (isn < 0), or prepares the inverse (isn >= 0). a and b hold n + 1.
 void realtr(double* a, double* b, int32_t n, int16_t isn);

@@ -8,12 +8,25 @@
 
 namespace fftscope {
 
-int16_t mshow = 0;
-int16_t msm_stat = 0, msm_nbuts = 0;
-int16_t msm_xpos = 0, msm_ypos = 0, msm_butpress = 0;
-int16_t msm_butstat = 0, msm_pcount = 0, msm_lxpos = 0, msm_lypos = 0;
-void* msm_buf = nullptr;
-int16_t msmdelay = 50;
+int16_t mshow;
+int16_t msm_stat, msm_nbuts;
+int16_t msm_xpos, msm_ypos, msm_butpress;
+int16_t msm_butstat, msm_pcount, msm_lxpos, msm_lypos;
+void* msm_buf;
+int16_t msmdelay;
+
+// The saved state's block lives in the arena, which the machine's own reset empties.
+void reset_msm() {
+    mshow = msm_stat = msm_nbuts = 0;
+    msm_xpos = msm_ypos = msm_butpress = 0;
+    msm_butstat = msm_pcount = msm_lxpos = msm_lypos = 0;
+    msm_buf = nullptr;
+    msmdelay = 50;
+}
+
+namespace {
+[[maybe_unused]] const bool started = (reset_msm(), true);
+} // namespace
 
 namespace {
 

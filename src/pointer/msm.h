@@ -12,6 +12,8 @@ extern int16_t msm_butstat, msm_pcount, msm_lxpos, msm_lypos;
 extern void* msm_buf;
 extern int16_t msmdelay;
 
+// The layer's values before any call: no pointer, nothing saved, the 50 ms double click.
+void reset_msm();
 int16_t msm_init();
 void msm_show();
 void msm_hide();

@@ -1,5 +1,6 @@
 #include "state/state.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace fftscope {
@@ -34,6 +35,13 @@ void build_view() {
     view[1] = {right, top};
     view[2] = {right, bottom};
     view[3] = {left, bottom};
+}
+
+double freq_bin(double hz) {
+    constexpr double bin_slack = 0.001;
+    const double x = hz * static_cast<double>(dLen) / static_cast<double>(nSamplesPerSec);
+    const double whole = std::trunc(x);
+    return x - whole > bin_slack ? whole + 1.0 : whole;
 }
 
 bool set_fname(const char* name) {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "display/graphics.h"
+#include "platform/graphics.h"
 
 namespace fftscope {
 
@@ -24,6 +24,10 @@ extern uint32_t freqstart;      // Hz at the view's left edge
 extern uint32_t freqend;        // Hz at the view's right edge
 extern uint32_t freqstep;       // Hz between labelled grid lines
 extern double ydiv;             // amplitude units per pixel
+
+// The bin of a frequency: f x dLen / nSamplesPerSec, rounded up once it passes a whole
+// number by more than 0.001. Not limited to the spectrum.
+double freq_bin(double hz);
 
 // Spectrum view geometry, pixels.
 extern uint32_t wdstart, wdend, ytop, zeroline;

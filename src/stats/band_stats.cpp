@@ -12,8 +12,6 @@ namespace fftscope {
 
 namespace {
 
-constexpr double bin_slack = 0.001;
-
 // An edge above the spectrum (the rate was lowered after the edges were set) counts as
 // its last element.
 int16_t edge_bin(uint16_t hz) {
@@ -26,12 +24,6 @@ double amplitude(int32_t k) {
 }
 
 } // namespace
-
-double freq_bin(double hz) {
-    const double x = hz * static_cast<double>(dLen) / static_cast<double>(nSamplesPerSec);
-    const double whole = std::trunc(x);
-    return x - whole > bin_slack ? whole + 1.0 : whole;
-}
 
 void calc_stats() {
     for (uint8_t band = 0; band < band_count; ++band) {

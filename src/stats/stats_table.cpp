@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "display/colours.h"
-#include "display/graphics.h"
+#include "platform/graphics.h"
 #include "pointer/msm.h"
+#include "state/band_values.h"
 #include "state/state.h"
-#include "stats/band_values.h"
 
 namespace fftscope {
 
@@ -84,6 +84,14 @@ void draw_percents(uint8_t force) {
         }
     }
     msm_show();
+}
+
+void reset_stats_table() {
+    std::memset(meanperc, 0, sizeof meanperc);
+    std::memset(maxperc, 0, sizeof maxperc);
+    std::memset(oldtmp, 0, sizeof oldtmp);
+    std::memset(oldmeanperc, 0, sizeof oldmeanperc);
+    std::memset(oldmaxperc, 0, sizeof oldmaxperc);
 }
 
 } // namespace fftscope

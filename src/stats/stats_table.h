@@ -9,6 +9,8 @@ namespace fftscope {
 extern double meanperc[band_count];
 extern double maxperc[band_count];
 
+// No shares and no cell drawn yet.
+void reset_stats_table();
 void draw_stats(uint8_t band, uint8_t force);
 void draw_percents(uint8_t force);
 

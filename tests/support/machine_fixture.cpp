@@ -1,9 +1,10 @@
 #include "support/machine_fixture.h"
 
-#include "display/graphics.h"
+#include "app/startup.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/null_audio.h"
 #include "platform/arena.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
@@ -17,6 +18,7 @@ void reset_machine() {
     kbd_reset();
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
+    fftscope::reset_program();
 }
 
 void start_headless_machine(const std::string& script_path) {

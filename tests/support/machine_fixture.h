@@ -1,5 +1,6 @@
 // The machine as the unit tests start it: virtual time and no host, an empty far heap, no
-// devices on the ports, an empty keyboard buffer, and a black graphics screen.
+// devices on the ports, an empty keyboard buffer, a black graphics screen, and every
+// module of the program at its start values.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,16 +22,3 @@ inline int console_x(int column) {
 inline int console_y(int row) {
     return (row - 1) * console_cell_height + console_glyph_top;
 }
-
-// The program-wide values the sound card's tests change, put back for the tests that follow.
-struct saved_program_state {
-    uint8_t wave = fftscope::wave;
-    uint16_t rate_hz = fftscope::nSamplesPerSec;
-    uint32_t dLen = fftscope::dLen, Len = fftscope::Len;
-    ~saved_program_state() {
-        fftscope::wave = wave;
-        fftscope::nSamplesPerSec = rate_hz;
-        fftscope::dLen = dLen;
-        fftscope::Len = Len;
-    }
-};

@@ -11,4 +11,7 @@ extern double peak[band_count]; // bin of the maximum
 extern double maxfreq[band_count];
 extern double sum_meanamp, sum_maxamp, sum;
 
+// Every result 0.
+void reset_band_values();
+
 } // namespace fftscope

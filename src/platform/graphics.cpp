@@ -1,4 +1,4 @@
-#include "display/graphics.h"
+#include "platform/graphics.h"
 
 #include <algorithm>
 #include <cmath>
