@@ -7,6 +7,7 @@
 
 #include "platform/font8x8.h"
 #include "platform/framebuffer.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -143,6 +144,47 @@ TEST_F(ConsoleTest, GetchTakesAKeyAndReturnsItsCharacter) {
     EXPECT_EQ(getch(), '\r');
     EXPECT_EQ(getch(), 0); // an arrow has character 0
     EXPECT_EQ(getch(), 0); // no key left and none can come
+}
+
+// A host on which a key comes at the hundredth poll.
+int polls = 0;
+const Host key_later_host = {
+    .name = "key later",
+    .description = "",
+    .open = nullptr,
+    .close = nullptr,
+    .pump =
+        [] {
+            if (++polls == 100) kbd_push(0x1C0D);
+        },
+    .present = nullptr,
+    .now_us = nullptr,
+    .sleep_until_us = nullptr,
+    .show_pointer = nullptr,
+    .keys_can_come = [] { return true; },
+    .set_title = nullptr,
+};
+
+// A dropped file ends the wait as a key would, and stays for the program, behind any
+// dropped before it.
+TEST_F(ConsoleTest, GetchWaitsForAKeyOrADroppedFile) {
+    machine_run_on(&key_later_host);
+    polls = 0;
+    EXPECT_EQ(getch(), '\r');
+    EXPECT_EQ(polls, 100);
+
+    polls = 0;
+    machine_drop_file("first.wav");
+    machine_drop_file("second.wav");
+    EXPECT_EQ(getch(), 0);
+    EXPECT_LT(polls, 100);
+    std::string path;
+    ASSERT_TRUE(machine_take_dropped_file(path));
+    EXPECT_EQ(path, "first.wav");
+    ASSERT_TRUE(machine_take_dropped_file(path));
+    EXPECT_EQ(path, "second.wav");
+    EXPECT_FALSE(machine_take_dropped_file(path));
+    machine_start_bare();
 }
 
 } // namespace

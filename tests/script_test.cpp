@@ -20,6 +20,7 @@ std::string describe(const script_command& c) {
     case script_op::press: return at + "press";
     case script_op::release: return at + "release";
     case script_op::shot: return at + "shot " + c.path;
+    case script_op::drop: return at + "drop " + c.path;
     case script_op::quit: return at + "quit";
     }
     return at + "?";
@@ -61,6 +62,9 @@ const good_case good_cases[] = {
     {"wait 10\r\nkey a\r\n", {"10 key 1e61"}, 10},
     {"  \tshot   my shots/a b.png  # the rest is a comment", {"0 shot my shots/a b.png"}, 0},
     {"key a\nwait 7\nwait 0\nwait 93", {"0 key 1e61"}, 100},
+    {"drop a.wav\nwait 5\ndrop  my files/b c.flac # comment",
+     {"0 drop a.wav", "5 drop my files/b c.flac"},
+     5},
 };
 
 TEST(Script, ParsesGoodScriptsIntoTimedCommands) {
@@ -120,6 +124,7 @@ const bad_case bad_cases[] = {
     {"quit 0", "line 1: 'quit' takes no arguments"},
     {"shot", "line 1: 'shot' takes a file name"},
     {"shot   # no name", "line 1: 'shot' takes a file name"},
+    {"drop", "line 1: 'drop' takes a file name"},
     {"# head\n\nkey esc\nbogus", "line 4: unknown command 'bogus'"},
     // What the line says is quoted short and printable.
     {"\x01\x02\x7f junk", "line 1: unknown command '\?\?\?'"},

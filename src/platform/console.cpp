@@ -9,6 +9,7 @@
 #include "platform/font8x8.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -109,7 +110,10 @@ int cprintf(const char* format, ...) {
 }
 
 int getch() {
-    return bioskey(0) & 0xFF;
+    for (;;) {
+        if (bioskey(1)) return bioskey(0) & 0xFF;
+        if (machine_file_dropped() || !machine_keys_can_come()) return 0;
+    }
 }
 
 void console_set_graphics(bool on) {

@@ -10,8 +10,9 @@ constexpr int console_glyph_top = 4; // rows above the glyph inside a cell
 void clrscr();
 void gotoxy(int column, int row); // 1-based, as on the PC
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Waits for a key and returns its character. Returns 0 at once when no key can come
-// any more (a headless run whose script has no key left).
+// Waits for a key and returns its character. Returns 0 when a file is dropped (it stays
+// for the program to take) and at once when no key can come any more (a headless run
+// whose script has no key left).
 int getch();
 
 // Called by the graphics layer when it switches modes.

@@ -133,6 +133,7 @@ void run(const script_command& c) {
     case script_op::press: set_left_button(true); break;
     case script_op::release: set_left_button(false); break;
     case script_op::shot: png_shot_write(c.path.c_str()); break;
+    case script_op::drop: machine_drop_file(c.path.c_str()); break;
     case script_op::quit: request_close(); break;
     }
 }

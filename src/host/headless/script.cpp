@@ -157,9 +157,10 @@ struct line_parser {
         return true;
     }
 
-    bool shot() {
-        if (args.empty()) return fail("'shot' takes a file name");
-        emit(script_op::shot, 0, 0, 0, std::string(args));
+    // The rest of the line is the file's name.
+    bool file_command(std::string_view name, script_op op) {
+        if (args.empty()) return fail(message("", name, " takes a file name"));
+        emit(op, 0, 0, 0, std::string(args));
         return true;
     }
 
@@ -168,7 +169,8 @@ struct line_parser {
         if (name == "key") return key();
         if (name == "move") return move();
         if (name == "click") return click();
-        if (name == "shot") return shot();
+        if (name == "shot") return file_command(name, script_op::shot);
+        if (name == "drop") return file_command(name, script_op::drop);
         if (name == "press") return bare(name, script_op::press);
         if (name == "release") return bare(name, script_op::release);
         if (name == "quit") return bare(name, script_op::quit);
