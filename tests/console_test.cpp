@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/font8x8.h"
@@ -63,12 +64,49 @@ TEST_F(ConsoleTest, TextIsDrawnIntoCellsAtTheCursor) {
     EXPECT_TRUE(framebuffer_changed);
 }
 
-TEST_F(ConsoleTest, OutputOverGraphicsIsEchoedUnchangedToStderr) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    cprintf("Sound card not found at %04Xh\n\r", 0x220);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sound card not found at 0220h\n\r");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+// The echo is whole lines a terminal or a log can take: each starts with the program's name
+// and ends with a newline, also where the screen's message ends without one.
+TEST_F(ConsoleTest, OutputOverGraphicsIsEchoedToStderrInWholeLines) {
+    const struct {
+        const char* name;
+        std::function<void()> writes;
+        const char* echoed;
+    } cases[] = {
+        {"a line", [] { cprintf("Sound card not found at %04Xh\n\r", 0x220); },
+         "fftscope: Sound card not found at 0220h\n"},
+        {"messages that wait for a key",
+         [] {
+             gotoxy(10, 10);
+             cprintf("Cannot play %s: %s", "a.wav", "why");
+             getch();
+             gotoxy(10, 10);
+             cprintf("Unable to open file b.wav");
+             getch();
+         },
+         "fftscope: Cannot play a.wav: why\nfftscope: Unable to open file b.wav\n"},
+        {"a line in pieces, ended by moving the cursor",
+         [] {
+             cprintf("ab\ncd");
+             cprintf("\rX");
+             gotoxy(1, 1);
+         },
+         "fftscope: ab\nfftscope: cdX\n"},
+        {"blank lines", [] { cprintf("\n\nx\n\n"); }, "fftscope: x\n"},
+        {"ended by clearing the screen",
+         [] {
+             cprintf("y");
+             clrscr();
+             clrscr();
+         },
+         "fftscope: y\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        c.writes();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.echoed) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    }
 }
 
 TEST_F(ConsoleTest, TextModeWritesToStdoutAndLeavesTheScreen) {

@@ -120,6 +120,30 @@ TEST(Program, RefusalIsClearedOnceItsKeyIsTaken) {
     }
 }
 
+// The messages drawn over the screen reach stderr as lines of their own, each naming the
+// program, although the screen's text ends without a newline.
+TEST(Program, MessagesReachStderrAsWholeLines) {
+    scratch_dir dir;
+    const std::string bad = dir.write("bad.wav", "RIFF....WAVEjunk"),
+                      missing = dir.path("none.wav");
+    const program_run run = run_fftscope(
+        dir, "wait 300\ndrop " + missing + "\ndrop " + bad + "\nwait 300\nkey space\n", {bad});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < run.output.size();) {
+        const size_t end = run.output.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line without its newline: " << run.output;
+        lines.push_back(run.output.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string named[] = {bad, missing, bad};
+    ASSERT_EQ(lines.size(), std::size(named)) << run.output;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("fftscope: ", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(named[i]), std::string::npos) << lines[i];
+    }
+}
+
 // With no display the window would open on SDL's invisible driver: the program says so
 // and stops instead.
 TEST(Program, WindowWithoutADisplayStopsWithOneLine) {

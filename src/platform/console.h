@@ -1,5 +1,6 @@
 // The text console. In text mode output goes to stdout; once graphics is on it is drawn
-// over the graphics screen in 80 x 30 cells of 8 x 16 pixels and echoed to stderr.
+// over the graphics screen in 80 x 30 cells of 8 x 16 pixels and echoed to stderr, in
+// lines that start with "fftscope: " and end with a newline.
 #pragma once
 
 constexpr int console_columns = 80;
