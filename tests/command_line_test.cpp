@@ -2,10 +2,14 @@
 // whole file, against the statistics the program computes and shows for the same blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <numbers>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +55,72 @@ TEST(CommandLine, TheUsualOptions) {
         const program_run run = run_fftscope(dir, "", c.args);
         EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+    }
+}
+
+// Spaces and line breaks as single spaces, so that a list reads the same however it wraps.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+// The words of a list: "a, b and c".
+std::vector<std::string> list_words(std::string list) {
+    for (size_t at; (at = list.find(" and ")) != std::string::npos;) list.replace(at, 5, ", ");
+    std::vector<std::string> words;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(", ", start), list.size());
+        words.push_back(list.substr(start, end - start));
+        start = end + 2;
+    }
+    return words;
+}
+
+// What follows intro in text, up to end.
+std::string between(const std::string& text, const std::string& intro, const std::string& end) {
+    const size_t from = text.find(intro);
+    if (from == std::string::npos) return "";
+    const size_t to = text.find(end, from + intro.size());
+    return to == std::string::npos ? ""
+                                   : text.substr(from + intro.size(), to - from - intro.size());
+}
+
+// The key names and commands a refused script line offers are the ones --help and the
+// manual page give.
+TEST(CommandLine, TheHelpAndTheManualListTheScriptsWords) {
+    scratch_dir dir;
+    const std::string refusals =
+        run_fftscope(dir, "key nosuchkey\n").output + run_fftscope(dir, "nosuch\n").output;
+    const std::string keys = between(refusals, "keys are ", ", in any case");
+    const std::vector<std::string> commands =
+        list_words(between(refusals, "the commands are ", "\n"));
+    ASSERT_NE(keys, "") << refusals;
+    ASSERT_EQ(commands.size(), 9u) << refusals;
+
+    const std::string help = one_line(run_fftscope(dir, "", {"--help"}).output);
+    std::ifstream page(MAN_PAGE);
+    const std::string manual((std::istreambuf_iterator<char>(page)), {});
+    EXPECT_NE(help.find(keys), std::string::npos) << keys << "\nnot in:\n" << help;
+    EXPECT_NE(one_line(manual).find(keys), std::string::npos) << keys << "\nnot in the manual";
+    // The help's line of commands, each with its arguments.
+    std::set<std::string> in_help;
+    for (const std::string& item : list_words(between(help, "ms): ", " Key names")))
+        in_help.insert(item.substr(0, item.find(' ')));
+    // The manual's tagged paragraphs: the words of each tag.
+    std::set<std::string> in_manual;
+    const std::regex tag("\n\\.TP\n\\.B[IR]? ([^\n]*)");
+    for (std::sregex_iterator m(manual.begin(), manual.end(), tag), end; m != end; ++m) {
+        std::stringstream words((*m)[1].str());
+        for (std::string w; words >> w;) in_manual.insert(w);
+    }
+    for (const std::string& command : commands) {
+        EXPECT_TRUE(in_help.contains(command)) << command << " is not in the help";
+        EXPECT_TRUE(in_manual.contains(command)) << command << " has no entry in the manual";
     }
 }
 

@@ -233,7 +233,9 @@ TEST_F(HeadlessHost, OpenFailsNamingTheFileAndLine) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(open_script("wait 10\njump 3\n"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "fftscope: input script " + files.back() + ", line 2: unknown command 'jump'\n");
+              "fftscope: input script " + files.back() +
+                  ", line 2: unknown command 'jump'; the commands are wait, key, move, press, "
+                  "release, click, shot, drop and quit\n");
 }
 
 } // namespace
