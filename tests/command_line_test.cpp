@@ -244,6 +244,43 @@ TEST(Batch, TheTableTheProgramShowsHoldsTheRowsValues) {
     }
 }
 
+// A 1 kHz tone at 22050 Hz in blocks of 2048 lies 0.88 of a bin above bin 92 (990.5 Hz,
+// band 2) and nearest bin 93 (1001.3 Hz, band 3). It is counted once, in band 3; every
+// band's peak lies within its edges, and the shares add up to 100 %.
+TEST(Batch, BandsCountAToneOnceAndTheirSharesAddUp) {
+    scratch_dir dir;
+    std::vector<uint8_t> tone(8 * 2048);
+    for (size_t m = 0; m < tone.size(); ++m)
+        tone[m] = static_cast<uint8_t>(
+            std::lround(128 + 100 * std::sin(2 * std::numbers::pi * 1000 * double(m) / rate)));
+    const std::string wav = dir.path("tone.wav");
+    write_wav8(wav, rate, tone);
+    const program_run run =
+        run_fftscope(dir, "", {"--batch", wav, "--block", "2048", "--csv", "-"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const std::string csv = dir.write("tone.csv", run.output);
+    std::string header;
+    const auto rows = read_csv(csv, header);
+    ASSERT_GE(rows.size(), 8u) << run.output;
+    const double tone_bin_hz = 93.0 * rate / 2048;
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const std::vector<double>& row = rows[i];
+        double mean_shares = 0, max_shares = 0;
+        for (int b = 0; b < 4; ++b) {
+            const double* v = &row[1 + 7 * b]; // low, high, mean, mean %, max, max %, peak
+            mean_shares += v[3];
+            max_shares += v[5];
+            EXPECT_GE(v[6], v[0]) << "the peak of band " << b + 1;
+            EXPECT_LE(v[6], v[1]) << "the peak of band " << b + 1;
+            EXPECT_EQ(v[6] == tone_bin_hz, b == 2) << "the peak of band " << b + 1;
+        }
+        EXPECT_NEAR(mean_shares, 100, 1e-9);
+        EXPECT_NEAR(max_shares, 100, 1e-9);
+        EXPECT_GT(row[1 + 7 * 2 + 5], 75) << "the tone's share of the maxima";
+    }
+}
+
 struct batch_case {
     const char* name;
     std::vector<std::string> options;
