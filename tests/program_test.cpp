@@ -1,5 +1,6 @@
 // The whole program, run headless: start-up, the settings it shows, and the way out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -141,6 +142,36 @@ TEST(Program, MessagesReachStderrAsWholeLines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind("fftscope: ", 0), 0u) << lines[i];
         EXPECT_NE(lines[i].find(named[i]), std::string::npos) << lines[i];
+    }
+}
+
+// A FIFO named as the script or the audio input is refused at once, by its kind, and not
+// waited on for a writer: without a script the run cannot start; without its input it
+// goes on in silence.
+TEST(Program, ScriptAndAudioInputThatAreNotFilesAreRefusedAtOnce) {
+    scratch_dir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"script",
+         {{"FFTSCOPE_SCRIPT", fifo}},
+         1,
+         "fftscope: cannot read the input script " + fifo + ": a FIFO\n"},
+        {"audio input",
+         {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_IN", fifo}},
+         0,
+         "fftscope: FFTSCOPE_AUDIO_IN=" + fifo +
+             " cannot be opened (a FIFO); the input is silent\n"},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_fftscope(dir, "wait 200\n", {}, c.env);
+        EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output, c.says) << c.name;
     }
 }
 
