@@ -28,8 +28,8 @@ class DropProgram : public ::testing::Test {
                       shot_ = dir_.path("shot.png");
 };
 
-// A pause holds until a key or a click, a stopped file's end pauses too: a drop ends the
-// hold and loads at once.
+// A pause holds until a key or a click, and the end of the file or of a selected range
+// pauses too: a drop ends the hold and loads at once.
 TEST_F(DropProgram, ADropDuringAPauseLoadsAtOnce) {
     const struct {
         const char* name;
@@ -37,6 +37,9 @@ TEST_F(DropProgram, ADropDuringAPauseLoadsAtOnce) {
     } cases[] = {
         {"paused by P", "key p\n"},
         {"played to its end", "click 160 453\nwait 1000\n"},
+        {"a range played to its end",
+         "move 400 460\npress\nwait 100\nmove 450 460\nwait 100\nrelease\nwait 200\n"
+         "click 160 453\nwait 1000\n"},
     };
     for (const auto& c : cases) {
         const program_run r =
