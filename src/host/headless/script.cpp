@@ -20,6 +20,7 @@ constexpr std::string_view key_names =
     "keys are a..z, 0..9, esc, enter, space, tab, backspace, up, down, left, right, home, "
     "end, pgup, pgdn, insert, delete, f1..f12 and kp0..kp9, in any case, each after any of "
     "ctrl+, shift+ and alt+, or 0xNN for a scan code";
+
 constexpr std::string_view blanks = " \t\r\v\f";
 
 // Of a word from the script at most 32 characters are quoted, each unprintable one as '?'.
