@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,11 +110,14 @@ TEST(CommandLine, TheHelpAndTheManualListTheScriptsWords) {
     std::set<std::string> in_help;
     for (const std::string& item : list_words(between(help, "ms): ", " Key names")))
         in_help.insert(item.substr(0, item.find(' ')));
-    // The manual's tagged paragraphs: the words of each tag.
+    // The manual's tagged paragraphs: the words of each tag (its line after ".TP").
     std::set<std::string> in_manual;
-    const std::regex tag("\n\\.TP\n\\.B[IR]? ([^\n]*)");
-    for (std::sregex_iterator m(manual.begin(), manual.end(), tag), end; m != end; ++m) {
-        std::stringstream words((*m)[1].str());
+    for (size_t at = manual.find("\n.TP\n"); at != std::string::npos;
+         at = manual.find("\n.TP\n", at + 1)) {
+        const size_t line = at + 5;
+        std::stringstream words(manual.substr(line, manual.find('\n', line) - line));
+        std::string macro;
+        words >> macro;
         for (std::string w; words >> w;) in_manual.insert(w);
     }
     for (const std::string& command : commands) {
