@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,19 +211,29 @@ TEST_F(FileAudio, InputAtAnotherRateIsResampledToTheCardsRate) {
     }
 }
 
+// Only a regular file is opened: a FIFO without a writer would hold the start for ever.
 TEST_F(FileAudio, AnInputItCannotReadIsSilenceWithOneLine) {
     struct {
         const char* name;
-        const char* contents; // nullptr: no file
+        const char* contents; // nullptr: no file, or the kind below
         size_t size;
         const char* says;
+        mode_t kind = 0;
     } const cases[] = {
-        {"missing", nullptr, 0, "cannot be opened"},
+        {"missing", nullptr, 0, "cannot be opened (no such file or directory)"},
+        {"FIFO", nullptr, 0, "cannot be opened (a FIFO)", S_IFIFO},
+        {"directory", nullptr, 0, "cannot be opened (a directory)", S_IFDIR},
         {"not RIFF", "RIFX....WAVEfmt ", 16, "is not a RIFF WAVE file"},
         {"no chunks", "RIFF\x04\0\0\0WAVE", 12, "has no fmt chunk"},
     };
     for (const auto& c : cases) {
         std::remove(in.c_str());
+        if (c.kind == S_IFIFO) {
+            ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+        }
+        if (c.kind == S_IFDIR) {
+            ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
+        }
         if (c.contents) {
             FILE* f = std::fopen(in.c_str(), "wb");
             std::fwrite(c.contents, 1, c.size, f);

@@ -2,10 +2,13 @@
 // whole file, against the statistics the program computes and shows for the same blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +54,75 @@ TEST(CommandLine, TheUsualOptions) {
         const program_run run = run_fftscope(dir, "", c.args);
         EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+    }
+}
+
+// Spaces and line breaks as single spaces, so that a list reads the same however it wraps.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+// The words of a list: "a, b and c".
+std::vector<std::string> list_words(std::string list) {
+    for (size_t at; (at = list.find(" and ")) != std::string::npos;) list.replace(at, 5, ", ");
+    std::vector<std::string> words;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(", ", start), list.size());
+        words.push_back(list.substr(start, end - start));
+        start = end + 2;
+    }
+    return words;
+}
+
+// What follows intro in text, up to end.
+std::string between(const std::string& text, const std::string& intro, const std::string& end) {
+    const size_t from = text.find(intro);
+    if (from == std::string::npos) return "";
+    const size_t to = text.find(end, from + intro.size());
+    return to == std::string::npos ? ""
+                                   : text.substr(from + intro.size(), to - from - intro.size());
+}
+
+// The key names and commands a refused script line offers are the ones --help and the
+// manual page give.
+TEST(CommandLine, TheHelpAndTheManualListTheScriptsWords) {
+    scratch_dir dir;
+    const std::string refusals =
+        run_fftscope(dir, "key nosuchkey\n").output + run_fftscope(dir, "nosuch\n").output;
+    const std::string keys = between(refusals, "keys are ", ", in any case");
+    const std::vector<std::string> commands =
+        list_words(between(refusals, "the commands are ", "\n"));
+    ASSERT_NE(keys, "") << refusals;
+    ASSERT_EQ(commands.size(), 9u) << refusals;
+
+    const std::string help = one_line(run_fftscope(dir, "", {"--help"}).output);
+    std::ifstream page(MAN_PAGE);
+    const std::string manual((std::istreambuf_iterator<char>(page)), {});
+    EXPECT_NE(help.find(keys), std::string::npos) << keys << "\nnot in:\n" << help;
+    EXPECT_NE(one_line(manual).find(keys), std::string::npos) << keys << "\nnot in the manual";
+    // The help's line of commands, each with its arguments.
+    std::set<std::string> in_help;
+    for (const std::string& item : list_words(between(help, "ms): ", " Key names")))
+        in_help.insert(item.substr(0, item.find(' ')));
+    // The manual's tagged paragraphs: the words of each tag (its line after ".TP").
+    std::set<std::string> in_manual;
+    for (size_t at = manual.find("\n.TP\n"); at != std::string::npos;
+         at = manual.find("\n.TP\n", at + 1)) {
+        const size_t line = at + 5;
+        std::stringstream words(manual.substr(line, manual.find('\n', line) - line));
+        std::string macro;
+        words >> macro;
+        for (std::string w; words >> w;) in_manual.insert(w);
+    }
+    for (const std::string& command : commands) {
+        EXPECT_TRUE(in_help.contains(command)) << command << " is not in the help";
+        EXPECT_TRUE(in_manual.contains(command)) << command << " has no entry in the manual";
     }
 }
 
@@ -171,6 +243,43 @@ TEST(Batch, TheTableTheProgramShowsHoldsTheRowsValues) {
         EXPECT_EQ(screen_text(shot, 350, y, 10), cell) << "maximum of band " << b;
         std::snprintf(cell, sizeof cell, "%10.0f", v[6]);
         EXPECT_EQ(screen_text(shot, 516, y, 8), cell + 2) << "peak frequency of band " << b;
+    }
+}
+
+// A 1 kHz tone at 22050 Hz in blocks of 2048 lies 0.88 of a bin above bin 92 (990.5 Hz,
+// band 2) and nearest bin 93 (1001.3 Hz, band 3). It is counted once, in band 3; every
+// band's peak lies within its edges, and the shares add up to 100 %.
+TEST(Batch, BandsCountAToneOnceAndTheirSharesAddUp) {
+    scratch_dir dir;
+    std::vector<uint8_t> tone(8 * 2048);
+    for (size_t m = 0; m < tone.size(); ++m)
+        tone[m] = static_cast<uint8_t>(
+            std::lround(128 + 100 * std::sin(2 * std::numbers::pi * 1000 * double(m) / rate)));
+    const std::string wav = dir.path("tone.wav");
+    write_wav8(wav, rate, tone);
+    const program_run run =
+        run_fftscope(dir, "", {"--batch", wav, "--block", "2048", "--csv", "-"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const std::string csv = dir.write("tone.csv", run.output);
+    std::string header;
+    const auto rows = read_csv(csv, header);
+    ASSERT_GE(rows.size(), 8u) << run.output;
+    const double tone_bin_hz = 93.0 * rate / 2048;
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const std::vector<double>& row = rows[i];
+        double mean_shares = 0, max_shares = 0;
+        for (int b = 0; b < 4; ++b) {
+            const double* v = &row[1 + 7 * b]; // low, high, mean, mean %, max, max %, peak
+            mean_shares += v[3];
+            max_shares += v[5];
+            EXPECT_GE(v[6], v[0]) << "the peak of band " << b + 1;
+            EXPECT_LE(v[6], v[1]) << "the peak of band " << b + 1;
+            EXPECT_EQ(v[6] == tone_bin_hz, b == 2) << "the peak of band " << b + 1;
+        }
+        EXPECT_NEAR(mean_shares, 100, 1e-9);
+        EXPECT_NEAR(max_shares, 100, 1e-9);
+        EXPECT_GT(row[1 + 7 * 2 + 5], 75) << "the tone's share of the maxima";
     }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/font8x8.h"
 #include "platform/framebuffer.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -62,12 +64,49 @@ TEST_F(ConsoleTest, TextIsDrawnIntoCellsAtTheCursor) {
     EXPECT_TRUE(framebuffer_changed);
 }
 
-TEST_F(ConsoleTest, OutputOverGraphicsIsEchoedUnchangedToStderr) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    cprintf("Sound card not found at %04Xh\n\r", 0x220);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sound card not found at 0220h\n\r");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+// The echo is whole lines a terminal or a log can take: each starts with the program's name
+// and ends with a newline, also where the screen's message ends without one.
+TEST_F(ConsoleTest, OutputOverGraphicsIsEchoedToStderrInWholeLines) {
+    const struct {
+        const char* name;
+        std::function<void()> writes;
+        const char* echoed;
+    } cases[] = {
+        {"a line", [] { cprintf("Sound card not found at %04Xh\n\r", 0x220); },
+         "fftscope: Sound card not found at 0220h\n"},
+        {"messages that wait for a key",
+         [] {
+             gotoxy(10, 10);
+             cprintf("Cannot play %s: %s", "a.wav", "why");
+             getch();
+             gotoxy(10, 10);
+             cprintf("Unable to open file b.wav");
+             getch();
+         },
+         "fftscope: Cannot play a.wav: why\nfftscope: Unable to open file b.wav\n"},
+        {"a line in pieces, ended by moving the cursor",
+         [] {
+             cprintf("ab\ncd");
+             cprintf("\rX");
+             gotoxy(1, 1);
+         },
+         "fftscope: ab\nfftscope: cdX\n"},
+        {"blank lines", [] { cprintf("\n\nx\n\n"); }, "fftscope: x\n"},
+        {"ended by clearing the screen",
+         [] {
+             cprintf("y");
+             clrscr();
+             clrscr();
+         },
+         "fftscope: y\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        c.writes();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.echoed) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    }
 }
 
 TEST_F(ConsoleTest, TextModeWritesToStdoutAndLeavesTheScreen) {
@@ -143,6 +182,47 @@ TEST_F(ConsoleTest, GetchTakesAKeyAndReturnsItsCharacter) {
     EXPECT_EQ(getch(), '\r');
     EXPECT_EQ(getch(), 0); // an arrow has character 0
     EXPECT_EQ(getch(), 0); // no key left and none can come
+}
+
+// A host on which a key comes at the hundredth poll.
+int polls = 0;
+const Host key_later_host = {
+    .name = "key later",
+    .description = "",
+    .open = nullptr,
+    .close = nullptr,
+    .pump =
+        [] {
+            if (++polls == 100) kbd_push(0x1C0D);
+        },
+    .present = nullptr,
+    .now_us = nullptr,
+    .sleep_until_us = nullptr,
+    .show_pointer = nullptr,
+    .keys_can_come = [] { return true; },
+    .set_title = nullptr,
+};
+
+// A dropped file ends the wait as a key would, and stays for the program, behind any
+// dropped before it.
+TEST_F(ConsoleTest, GetchWaitsForAKeyOrADroppedFile) {
+    machine_run_on(&key_later_host);
+    polls = 0;
+    EXPECT_EQ(getch(), '\r');
+    EXPECT_EQ(polls, 100);
+
+    polls = 0;
+    machine_drop_file("first.wav");
+    machine_drop_file("second.wav");
+    EXPECT_EQ(getch(), 0);
+    EXPECT_LT(polls, 100);
+    std::string path;
+    ASSERT_TRUE(machine_take_dropped_file(path));
+    EXPECT_EQ(path, "first.wav");
+    ASSERT_TRUE(machine_take_dropped_file(path));
+    EXPECT_EQ(path, "second.wav");
+    EXPECT_FALSE(machine_take_dropped_file(path));
+    machine_start_bare();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "host/headless/headless_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -206,10 +207,12 @@ TEST_F(HeadlessHost, ScriptsBeyondAnyRealOneAreRefusedAtOnce) {
     std::fputs("key a\n", f);
     std::fclose(f);
     ASSERT_EQ(truncate(huge.c_str(), 100ll << 20), 0); // 100 MB, sparse
+    const std::string long_line = temp_path("long.txt");
+    std::ofstream(long_line) << "key a\n" << std::string(10000, 'x') << "\n";
     const struct {
         std::string path, says;
     } cases[] = {
-        {"/dev/zero", ", line 1 is longer than 8192 characters"},
+        {long_line, ", line 2 is longer than 8192 characters"},
         {huge, " is larger than the 64 MiB a script may be"},
     };
     for (const auto& c : cases) {
@@ -221,19 +224,37 @@ TEST_F(HeadlessHost, ScriptsBeyondAnyRealOneAreRefusedAtOnce) {
     }
 }
 
+// Only a regular file is read: a FIFO without a writer would hold the start for ever, and
+// a device never ends. The name is printed as a terminal can show it.
 TEST_F(HeadlessHost, OpenFailsNamingTheFileAndLine) {
+    const std::string fifo = temp_path("fifo"), dir = temp_path("dir");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     const std::string missing = temp_path("no/such/script.txt");
-    config.script = missing;
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(headless_host.open(config));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "fftscope: cannot read the input script " +
-                                                            missing +
-                                                            ": No such file or directory\n");
+    const std::string escaped = process_scratch_path("a\x1b[2Jb.txt");
+    const struct {
+        std::string path, says;
+    } cases[] = {
+        {missing, missing + ": no such file or directory"},
+        {fifo, fifo + ": a FIFO"},
+        {dir, dir + ": a directory"},
+        {"/dev/zero", "/dev/zero: a device"},
+        {escaped, process_scratch_path("a\\x1b[2Jb.txt") + ": no such file or directory"},
+    };
+    for (const auto& c : cases) {
+        config.script = c.path;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(headless_host.open(config));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "fftscope: cannot read the input script " + c.says + "\n");
+    }
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(open_script("wait 10\njump 3\n"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "fftscope: input script " + files.back() + ", line 2: unknown command 'jump'\n");
+              "fftscope: input script " + files.back() +
+                  ", line 2: unknown command 'jump'; the commands are wait, key, move, press, "
+                  "release, click, shot, drop and quit\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The whole program, run headless: start-up, the settings it shows, and the way out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -117,6 +118,60 @@ TEST(Program, RefusalIsClearedOnceItsKeyIsTaken) {
         const std::string left = screen_text(after, x, y, n);
         EXPECT_EQ(left.find_first_not_of(" ?"), std::string::npos) << left;
         expect_texts(after, {{20, 402, "Start Frequency:     0Hz"}});
+    }
+}
+
+// The messages drawn over the screen reach stderr as lines of their own, each naming the
+// program, although the screen's text ends without a newline.
+TEST(Program, MessagesReachStderrAsWholeLines) {
+    scratch_dir dir;
+    const std::string bad = dir.write("bad.wav", "RIFF....WAVEjunk"),
+                      missing = dir.path("none.wav");
+    const program_run run = run_fftscope(
+        dir, "wait 300\ndrop " + missing + "\ndrop " + bad + "\nwait 300\nkey space\n", {bad});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < run.output.size();) {
+        const size_t end = run.output.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line without its newline: " << run.output;
+        lines.push_back(run.output.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string named[] = {bad, missing, bad};
+    ASSERT_EQ(lines.size(), std::size(named)) << run.output;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("fftscope: ", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(named[i]), std::string::npos) << lines[i];
+    }
+}
+
+// A FIFO named as the script or the audio input is refused at once, by its kind, and not
+// waited on for a writer: without a script the run cannot start; without its input it
+// goes on in silence.
+TEST(Program, ScriptAndAudioInputThatAreNotFilesAreRefusedAtOnce) {
+    scratch_dir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"script",
+         {{"FFTSCOPE_SCRIPT", fifo}},
+         1,
+         "fftscope: cannot read the input script " + fifo + ": a FIFO\n"},
+        {"audio input",
+         {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_IN", fifo}},
+         0,
+         "fftscope: FFTSCOPE_AUDIO_IN=" + fifo +
+             " cannot be opened (a FIFO); the input is silent\n"},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_fftscope(dir, "wait 200\n", {}, c.env);
+        EXPECT_EQ(run.exit_status, c.status) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output, c.says) << c.name;
     }
 }
 

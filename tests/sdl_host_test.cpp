@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/sdl/sdl_host.h"
 #include "platform/framebuffer.h"
+#include "platform/machine.h"
 #include "platform/machine_config.h"
 
 namespace {
@@ -87,6 +89,29 @@ TEST_F(SdlHost, ColoursComeThroughThePalette) {
     framebuffer[259][screen_width - 1] = 0xF2;
     sdl_host.present();
     EXPECT_EQ(window_mismatch(), "");
+}
+
+void push_drop(uint32_t type, const char* text) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.file = SDL_strdup(text);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// Files dropped together reach the machine one by one in their order; dropped text is no
+// file.
+TEST_F(SdlHost, DroppedFilesReachTheMachineInTheirOrder) {
+    machine_run_on(&sdl_host);
+    push_drop(SDL_DROPFILE, "/music/first.flac");
+    push_drop(SDL_DROPTEXT, "some text");
+    push_drop(SDL_DROPFILE, "/music/second.wav");
+    // The host asks the window system at most once a millisecond.
+    const uint64_t give_up_us = sdl_host.now_us() + 1000000;
+    while (!machine_file_dropped() && sdl_host.now_us() < give_up_us) sdl_host.pump();
+    std::vector<std::string> taken;
+    for (std::string path; machine_take_dropped_file(path);) taken.push_back(path);
+    EXPECT_EQ(taken, (std::vector<std::string>{"/music/first.flac", "/music/second.wav"}));
+    machine_start_bare();
 }
 
 } // namespace

@@ -49,8 +49,9 @@ struct band_bins {
     int lo, hi;
 };
 
-// The start-up bands at 22050 Hz / 1024: 500 Hz is bin 23.22, so 24, and so on.
-constexpr band_bins startup_bins[4] = {{0, 24}, {24, 47}, {47, 93}, {93, 233}};
+// The start-up bands at 22050 Hz / 1024: 500 Hz is bin 23.22, so band 0 ends at bin 23 and
+// band 1 starts at 24, and so on.
+constexpr band_bins startup_bins[4] = {{0, 23}, {24, 46}, {47, 92}, {93, 232}};
 
 class StatsTest : public ::testing::Test {
   protected:
@@ -154,23 +155,72 @@ TEST_F(StatsTest, StartUpBandsAgainstADirectComputation) {
     }
 }
 
-TEST_F(StatsTest, BinOnASharedEdgeCountsInBothBands) {
-    spectrum[24] = 100;
-    spectrum[93] = 50;
+// A bin on an edge that two bands share counts in the upper band alone: 500 Hz is bin 64
+// exactly at 8000 Hz / 1024. On an edge no band starts at, it counts in the band below:
+// band 3 ends with bin 640, 5000 Hz.
+TEST_F(StatsTest, BinOnASharedEdgeCountsInTheUpperBandOnly) {
+    fftscope::nSamplesPerSec = 8000;
+    spectrum[64] = 100;
+    spectrum[256] = 50; // 2000 Hz
     fftscope::calc_stats();
     struct {
         int band;
         double mean, max, peak;
     } cases[] = {
-        {0, 100.0 / 25, 100, 24}, // bin 0 counts in the divisor
-        {1, 100.0 / 24, 100, 24},
-        {2, 50.0 / 47, 50, 93},
-        {3, 50.0 / 141, 50, 93},
+        {0, 0, 0, 0}, // no amplitude: the peak stays where it was
+        {1, 100.0 / 64, 100, 64},
+        {2, 0, 0, 0},
+        {3, 50.0 / 385, 50, 256},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(fftscope::mean[c.band], c.mean) << "band " << c.band;
         EXPECT_DOUBLE_EQ(fftscope::max[c.band], c.max) << "band " << c.band;
         EXPECT_EQ(fftscope::peak[c.band], c.peak) << "band " << c.band;
+    }
+}
+
+// Whatever bin holds the only amplitude, at rates and lengths whose edges fall between bins,
+// on bins and within a thousandth of one: it counts in one band at most, that band's peak
+// lies within its edges (to the thousandth of a bin by which a lower edge takes a bin below
+// it), and bands that meet hold every bin up to the last edge. A band with no bin within its
+// edges reads 0: narrower than a bin, or above the spectrum.
+TEST_F(StatsTest, EveryBinCountsInOneBandAtMostAndItsPeakWithinTheEdges) {
+    const struct {
+        uint16_t rate;
+        uint32_t len;
+        uint16_t edges[4][2];
+        int empty_bands; // the last ones hold no bin
+    } cases[] = {
+        {22050, 1024, {{0, 500}, {500, 1000}, {1000, 2000}, {2000, 5000}}, 0},
+        {8000, 1024, {{0, 500}, {500, 1000}, {1000, 2000}, {2000, 4000}}, 0},
+        {11025, 8192, {{0, 790}, {790, 1580}, {1580, 2370}, {2370, 5000}}, 0},
+        {8000, 128, {{0, 1000}, {1000, 3990}, {3990, 7990}, {7990, 60000}}, 0},
+        {22050, 2048, {{0, 500}, {500, 1000}, {1000, 1000}, {1002, 1008}}, 2},
+        {8000, 128, {{0, 1000}, {1000, 4000}, {4000, 8000}, {8010, 60000}}, 1},
+    };
+    for (const auto& c : cases) {
+        fftscope::nSamplesPerSec = c.rate;
+        fftscope::dLen = c.len;
+        std::memcpy(fftscope::r, c.edges, sizeof c.edges);
+        const double bin_hz = double(c.rate) / c.len, slack_hz = 0.001 * bin_hz;
+        const int last_band = 3 - c.empty_bands;
+        for (uint32_t k = 1; k <= c.len; ++k) {
+            SCOPED_TRACE(std::to_string(c.rate) + " Hz / " + std::to_string(c.len) + ", bin " +
+                         std::to_string(k));
+            spectrum.fill(0.0);
+            spectrum[k] = 1;
+            fftscope::calc_stats();
+            int holding = 0;
+            for (int b = 0; b < 4; ++b) {
+                if (fftscope::max[b] == 0) continue;
+                ++holding;
+                EXPECT_LE(b, last_band);
+                EXPECT_EQ(fftscope::peak[b], k);
+                EXPECT_GE(fftscope::maxfreq[b], c.edges[b][0] - slack_hz) << "band " << b;
+                EXPECT_LE(fftscope::maxfreq[b], c.edges[b][1]) << "band " << b;
+            }
+            EXPECT_EQ(holding, k * bin_hz <= c.edges[last_band][1] + 1e-9 ? 1 : 0);
+        }
     }
 }
 
@@ -181,7 +231,7 @@ TEST_F(StatsTest, FirstOfEqualMaximaIsThePeakAndBinZeroNeverCounts) {
     fftscope::calc_stats();
     EXPECT_EQ(fftscope::peak[0], 5);
     EXPECT_DOUBLE_EQ(fftscope::max[0], 50);
-    EXPECT_DOUBLE_EQ(fftscope::mean[0], 100.0 / 25);
+    EXPECT_DOUBLE_EQ(fftscope::mean[0], 100.0 / 24);
     EXPECT_EQ(freq_text(0), "    108"); // 5 x 22050 / 1024 = 107.67
 }
 

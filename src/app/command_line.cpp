@@ -184,8 +184,15 @@ void print_usage(std::FILE* to) {
         "  FFTSCOPE_AUDIO_OUTPUT  the playback device by name\n"
         "  FFTSCOPE_AUDIO_IN      a WAV file the file backend's input hears\n"
         "  FFTSCOPE_AUDIO_OUT     where the file backend writes what is played (8-bit WAV)\n"
-        "  FFTSCOPE_SCRIPT        the headless input script\n"
-        "  FFTSCOPE_SHOT          the screen as PNG when the program ends\n",
+        "  FFTSCOPE_SCRIPT        the headless input script (below)\n"
+        "  FFTSCOPE_SHOT          the screen as PNG when the program ends\n"
+        "\n"
+        "Headless input script, one command a line ('#' starts a comment; times in ms):\n"
+        "  wait MS, key NAME, move X Y, press, release, click X Y, shot PATH, drop PATH, quit\n"
+        "Key names: a..z, 0..9, esc, enter, space, tab, backspace, up, down, left, right, home,\n"
+        "end, pgup, pgdn, insert, delete, f1..f12 and kp0..kp9, in any case (also escape,\n"
+        "return, pageup, pagedown, del, ins), each after any of ctrl+, shift+ and alt+; 0xNN\n"
+        "sends a scan code. A name is a key, not a character: shift+s for a capital S.\n",
         to);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "pointer/msm.h"
 #include "state/band_values.h"
 #include "state/state.h"
@@ -280,7 +281,8 @@ void draw_pass() {
     refresh = 0;
 }
 
-// A key only ends the pause: it never reaches the key dispatch.
+// A key only ends the pause: it never reaches the key dispatch. A dropped file ends it too,
+// and is left for the main loop to load.
 bool pause_ended() {
     msm_getpos();
     bool key = false;
@@ -288,7 +290,7 @@ bool pause_ended() {
         bioskey(0);
         key = true;
     }
-    return key || msm_butpress != 0;
+    return key || msm_butpress != 0 || machine_file_dropped();
 }
 
 void show_rate(int colour, uint16_t rate) {

@@ -9,6 +9,7 @@
 #include "platform/font8x8.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr uint8_t cell_colour = 0;
 bool graphics = false;
 int cursor_column = 1; // 1-based, as gotoxy takes them
 int cursor_row = 1;
+bool echo_line_open = false; // stderr has a line begun and not yet ended
 
 void fill_rows(int first, int count, uint8_t colour) {
     std::memset(framebuffer[first], colour, sizeof framebuffer[0] * count);
@@ -64,6 +66,32 @@ void put_char(unsigned char ch) {
     }
 }
 
+// The echo on stderr is a log of whole lines, each with the program's name in front: the
+// screen's messages end without a newline, and a carriage return means nothing there.
+void echo(const char* text, size_t len) {
+    std::string lines;
+    for (size_t i = 0; i < len; ++i) {
+        const char ch = text[i];
+        if (ch == '\r') continue;
+        if (ch == '\n') {
+            if (echo_line_open) lines += '\n';
+            echo_line_open = false;
+            continue;
+        }
+        if (!echo_line_open) lines += "fftscope: ";
+        echo_line_open = true;
+        lines += ch;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+}
+
+// A message on the screen ends where the cursor moves away or a key is awaited.
+void end_echo_line() {
+    if (!echo_line_open) return;
+    std::fputc('\n', stderr);
+    echo_line_open = false;
+}
+
 void put_text(const char* text, size_t len) {
     if (!graphics) {
         std::fwrite(text, 1, len, stdout);
@@ -71,18 +99,20 @@ void put_text(const char* text, size_t len) {
         return;
     }
     for (size_t i = 0; i < len; ++i) put_char(static_cast<unsigned char>(text[i]));
-    std::fwrite(text, 1, len, stderr);
+    echo(text, len);
 }
 
 } // namespace
 
 void clrscr() {
+    end_echo_line();
     if (graphics) fill_rows(0, screen_height, cell_colour);
     cursor_column = 1;
     cursor_row = 1;
 }
 
 void gotoxy(int column, int row) {
+    end_echo_line();
     cursor_column = std::clamp(column, 1, console_columns);
     cursor_row = std::clamp(row, 1, console_rows);
 }
@@ -109,10 +139,15 @@ int cprintf(const char* format, ...) {
 }
 
 int getch() {
-    return bioskey(0) & 0xFF;
+    end_echo_line();
+    for (;;) {
+        if (bioskey(1)) return bioskey(0) & 0xFF;
+        if (machine_file_dropped() || !machine_keys_can_come()) return 0;
+    }
 }
 
 void console_set_graphics(bool on) {
+    end_echo_line();
     graphics = on;
     cursor_column = 1;
     cursor_row = 1;

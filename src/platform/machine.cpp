@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "platform/framebuffer.h"
 #include "platform/host.h"
@@ -16,8 +18,7 @@ uint64_t last_present_us = 0;
 bool presented = false;
 void (*close_handler)() = nullptr;
 bool failed = false;
-std::string dropped_file;
-bool file_dropped = false;
+std::deque<std::string> dropped_files;
 
 // A loop that polls without ever waiting is held to one pass per display frame. A pass of
 // the program's loops polls the keyboard once, or (holding a button, dragging) only the
@@ -101,6 +102,7 @@ bool keyboard_loop_idle() {
 void machine_run_on(const Host* opened) {
     host = opened;
     reset_clock();
+    dropped_files.clear();
 }
 
 void machine_start_bare() {
@@ -169,15 +171,18 @@ void machine_set_title(const char* title) {
 }
 
 void machine_drop_file(const char* path) {
-    dropped_file = path;
-    file_dropped = true;
+    dropped_files.emplace_back(path);
 }
 
 bool machine_take_dropped_file(std::string& path) {
-    if (!file_dropped) return false;
-    file_dropped = false;
-    path = dropped_file;
+    if (dropped_files.empty()) return false;
+    path = std::move(dropped_files.front());
+    dropped_files.pop_front();
     return true;
+}
+
+bool machine_file_dropped() {
+    return !dropped_files.empty();
 }
 
 void machine_show_pointer(bool shown) {

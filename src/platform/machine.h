@@ -43,8 +43,11 @@ void machine_show_pointer(bool shown);
 // The window's title, where the host has one.
 void machine_set_title(const char* title);
 
-// A file the user dropped on the window, kept until the program takes it.
+// Files the user dropped on the window, kept in the order they came until the program
+// takes them.
 void machine_drop_file(const char* path);
-// Takes the file dropped last, if any: true with its path in path.
+// Takes the oldest dropped file, if any: true with its path in path.
 bool machine_take_dropped_file(std::string& path);
+// A dropped file waits to be taken: it ends a wait for a key as a key would.
+bool machine_file_dropped();
 bool machine_keys_can_come();

@@ -12,10 +12,26 @@ namespace fftscope {
 
 namespace {
 
-// An edge above the spectrum (the rate was lowered after the edges were set) counts as
-// its last element.
-int16_t edge_bin(uint16_t hz) {
-    return static_cast<int16_t>(std::min(freq_bin(hz), static_cast<double>(dLen)));
+// A band's first bin is the first at or above its lower edge (to a thousandth of a bin); a
+// lower edge above the spectrum (the rate was lowered after the edges were set) starts past
+// its end, and the band holds no bin.
+int16_t first_bin(uint16_t hz) {
+    return static_cast<int16_t>(std::min(freq_bin(hz), dLen + 1.0));
+}
+
+bool another_band_starts_at(int16_t k, uint8_t band) {
+    for (uint8_t other = 0; other < band_count; ++other)
+        if (other != band && first_bin(r[other][0]) == k) return true;
+    return false;
+}
+
+// A band's last bin is the last at or below its upper edge, or the spectrum's last element
+// when the edge lies above it. A bin on the edge itself that another band starts with counts
+// in that band alone: bands that meet share no bin, and one without a bin reads 0.
+int16_t last_bin(uint16_t hz, uint8_t band) {
+    const double x = static_cast<double>(hz) * dLen / nSamplesPerSec;
+    const auto k = static_cast<int16_t>(std::min(std::trunc(x), static_cast<double>(dLen)));
+    return k == first_bin(hz) && another_band_starts_at(k, band) ? k - 1 : k;
 }
 
 // The constant component never counts.
@@ -27,12 +43,14 @@ double amplitude(int32_t k) {
 
 void calc_stats() {
     for (uint8_t band = 0; band < band_count; ++band) {
-        const int16_t lo = edge_bin(r[band][0]);
-        const int16_t hi = edge_bin(r[band][1]);
-        calc_mean(lo, hi, band);
-        if (lo == 0 && hi == 0) {
-            mean[band] = maxfreq[band] = peak[band] = 0.0;
+        const int16_t lo = first_bin(r[band][0]);
+        const int16_t hi = last_bin(r[band][1], band);
+        // No bin, or only the constant component, which never counts.
+        if (hi < lo || hi == 0) {
+            mean[band] = max[band] = maxfreq[band] = peak[band] = 0.0;
             sum = 0.0;
+        } else {
+            calc_mean(lo, hi, band);
         }
         draw_stats(band, 0);
     }

@@ -118,9 +118,17 @@ double wav_sample_value(const uint8_t* sample, uint16_t bits) {
 }
 
 const char* WavReader::open(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        close();
+        return "cannot be opened";
+    }
+    return open(file);
+}
+
+const char* WavReader::open(std::FILE* file) {
     close();
-    file_ = std::fopen(path, "rb");
-    if (!file_) return "cannot be opened";
+    file_ = file;
     Format format;
     uint32_t data_bytes = 0;
     const char* fault = find_data(file_, format, &data_bytes);

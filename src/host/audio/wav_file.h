@@ -30,6 +30,8 @@ class WavReader {
     // Walks the chunks to the samples: integer PCM of 8 to 32 bits, plain or extensible,
     // any number of channels. nullptr, or why not, to follow the file's name.
     const char* open(const char* path);
+    // The same on a stream opened for reading, which the reader then owns.
+    const char* open(std::FILE* file);
     void close();
     bool is_open() const { return file_ != nullptr; }
     const WavFormat& format() const { return format_; }

@@ -11,6 +11,7 @@
 #include "host/audio/wav_file.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
+#include "platform/open_file.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void end_input() {
         std::fprintf(stderr,
                      "fftscope: FFTSCOPE_AUDIO_IN=%s cannot be read (%s); the input is "
                      "silent from here\n",
-                     in_path.c_str(), std::strerror(in.error()));
+                     printable(in_path.c_str()).c_str(), std::strerror(in.error()));
     in.close();
 }
 
@@ -59,12 +60,17 @@ size_t take_input(double* dst, size_t max) {
     return frames;
 }
 
+void refuse_input(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_IN=%s %s; the input is silent\n",
+                 printable(path.c_str()).c_str(), why.c_str());
+}
+
+// Only a regular file: a FIFO or a device would hold the start in open or in the reads.
 void open_input(const std::string& path) {
-    if (const char* fault = in.open(path.c_str())) {
-        std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_IN=%s %s; the input is silent\n",
-                     path.c_str(), fault);
-        return;
-    }
+    std::string why;
+    std::FILE* file = open_regular_file(path.c_str(), why);
+    if (!file) return refuse_input(path, "cannot be opened (" + why + ")");
+    if (const char* fault = in.open(file)) return refuse_input(path, fault);
     in_path = path;
     in_rate_hz = in.format().rate_hz;
     const uint32_t frame_bytes = in.format().frame_bytes();
@@ -73,8 +79,9 @@ void open_input(const std::string& path) {
 
 // The run goes on to the end it was asked for, then ends with status 1.
 void lose_output(const char* what) {
+    const int error = errno;
     std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_OUT=%s %s (%s); output is lost\n",
-                 out_path.c_str(), what, std::strerror(errno));
+                 printable(out_path.c_str()).c_str(), what, std::strerror(error));
     machine_note_failure();
     out.close();
 }

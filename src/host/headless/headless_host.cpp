@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
+#include "platform/open_file.h"
 
 namespace {
 
@@ -35,7 +36,13 @@ constexpr uint64_t largest_script = 64ull << 20;
 
 // why follows the path: ", line N: ..." or " is ...".
 bool refuse(const char* path, const std::string& why) {
-    std::fprintf(stderr, "fftscope: input script %s%s\n", path, why.c_str());
+    std::fprintf(stderr, "fftscope: input script %s%s\n", printable(path).c_str(), why.c_str());
+    return false;
+}
+
+bool cannot_read(const char* path, const std::string& why) {
+    std::fprintf(stderr, "fftscope: cannot read the input script %s: %s\n", printable(path).c_str(),
+                 why.c_str());
     return false;
 }
 
@@ -45,8 +52,8 @@ bool refuse_too_large(const char* path) {
 
 bool too_large(const char* path, std::FILE* f) {
     struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-           static_cast<uint64_t>(st.st_size) > largest_script && !refuse_too_large(path);
+    return fstat(fileno(f), &st) == 0 && static_cast<uint64_t>(st.st_size) > largest_script &&
+           !refuse_too_large(path);
 }
 
 // Line by line, each at most longest_line characters, the whole at most largest_script.
@@ -70,23 +77,17 @@ bool read_lines(const char* path, std::FILE* f, script_builder& builder) {
     }
 }
 
+// Only a regular file: a FIFO or a device would hold the start in open or in the reads.
 bool load_script(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(stderr, "fftscope: cannot read the input script %s: %s\n", path,
-                     std::strerror(errno));
-        return false;
-    }
+    std::string why;
+    std::FILE* f = open_regular_file(path, why);
+    if (!f) return cannot_read(path, why);
     script_builder builder;
     const bool read = !too_large(path, f) && read_lines(path, f, builder);
     const bool failed = std::ferror(f);
     const int read_errno = errno;
     std::fclose(f);
-    if (read && failed) {
-        std::fprintf(stderr, "fftscope: cannot read the input script %s: %s\n", path,
-                     std::strerror(read_errno));
-        return false;
-    }
+    if (read && failed) return cannot_read(path, std::strerror(read_errno));
     if (read) script = builder.finish();
     return read;
 }
@@ -133,6 +134,7 @@ void run(const script_command& c) {
     case script_op::press: set_left_button(true); break;
     case script_op::release: set_left_button(false); break;
     case script_op::shot: png_shot_write(c.path.c_str()); break;
+    case script_op::drop: machine_drop_file(c.path.c_str()); break;
     case script_op::quit: request_close(); break;
     }
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "platform/framebuffer.h"
 #include "platform/pc_keys.h"
@@ -11,6 +12,15 @@
 namespace {
 
 constexpr uint64_t click_hold_ms = 50;
+
+// What a refusal offers instead; --help and the manual page list the same.
+constexpr std::string_view command_names =
+    "the commands are wait, key, move, press, release, click, shot, drop and quit";
+constexpr std::string_view key_names =
+    "keys are a..z, 0..9, esc, enter, space, tab, backspace, up, down, left, right, home, "
+    "end, pgup, pgdn, insert, delete, f1..f12 and kp0..kp9, in any case, each after any of "
+    "ctrl+, shift+ and alt+, or 0xNN for a scan code";
+
 constexpr std::string_view blanks = " \t\r\v\f";
 
 // Of a word from the script at most 32 characters are quoted, each unprintable one as '?'.
@@ -45,6 +55,22 @@ std::string_view next_word(std::string_view& s) {
     const std::string_view word = s.substr(0, end);
     s = trim(s.substr(end));
     return word;
+}
+
+// Key names are the keys' labels in any case, with the other spellings people use for them.
+std::string lower_case(std::string_view word) {
+    std::string text(word);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string_view unaliased(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> aliases[] = {
+        {"escape", "esc"},    {"return", "enter"}, {"pageup", "pgup"},
+        {"pagedown", "pgdn"}, {"del", "delete"},   {"ins", "insert"}};
+    for (const auto& [alias, name_of_key] : aliases)
+        if (name == alias) return name_of_key;
+    return name;
 }
 
 bool parse_number(std::string_view s, int base, uint64_t max, uint64_t& value) {
@@ -143,23 +169,25 @@ struct line_parser {
     bool key() {
         const std::string_view spelled = next_word(args);
         if (spelled.empty() || !args.empty()) return fail("'key' takes one key name");
-        std::string_view name = spelled;
+        const std::string folded = lower_case(spelled);
+        std::string_view name = folded;
         if (name.starts_with("0x")) return raw_key(spelled, name.substr(2));
         pc_modifiers mods;
         mods.numlock = true; // keypad keys type their digits
         while (take_modifier(name, mods)) {
         }
-        const pc_key k = pc_key_by_name(std::string(name).c_str());
-        if (k == pc_key::none) return fail(message("unknown key ", spelled, ""));
+        const pc_key k = pc_key_by_name(std::string(unaliased(name)).c_str());
+        if (k == pc_key::none) return fail(message("unknown key ", spelled, "; ") += key_names);
         const uint16_t word = pc_keyword(k, mods);
         if (word == 0) return fail(message("the keyboard gives no key word for ", spelled, ""));
         emit(script_op::key, word);
         return true;
     }
 
-    bool shot() {
-        if (args.empty()) return fail("'shot' takes a file name");
-        emit(script_op::shot, 0, 0, 0, std::string(args));
+    // The rest of the line is the file's name.
+    bool file_command(std::string_view name, script_op op) {
+        if (args.empty()) return fail(message("", name, " takes a file name"));
+        emit(op, 0, 0, 0, std::string(args));
         return true;
     }
 
@@ -168,11 +196,12 @@ struct line_parser {
         if (name == "key") return key();
         if (name == "move") return move();
         if (name == "click") return click();
-        if (name == "shot") return shot();
+        if (name == "shot") return file_command(name, script_op::shot);
+        if (name == "drop") return file_command(name, script_op::drop);
         if (name == "press") return bare(name, script_op::press);
         if (name == "release") return bare(name, script_op::release);
         if (name == "quit") return bare(name, script_op::quit);
-        return fail(message("unknown command ", name, ""));
+        return fail(message("unknown command ", name, "; ") += command_names);
     }
 };
 

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-enum class script_op : uint8_t { key, move, press, release, shot, quit };
+enum class script_op : uint8_t { key, move, press, release, shot, drop, quit };
 
 struct script_command {
     uint64_t at_us = 0; // virtual time since the machine started
     script_op op = script_op::quit;
     uint16_t keyword = 0; // key
     int x = 0, y = 0;     // move
-    std::string path;     // shot
+    std::string path;     // shot, drop
     int line = 0;         // where it was written, for messages
 };
 

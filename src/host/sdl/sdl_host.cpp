@@ -485,6 +485,13 @@ void window_event(const SDL_WindowEvent& w) {
     }
 }
 
+// Each file of a drop comes as an event of its own, in the order they were dropped; dropped
+// text is not a file, but its copy is freed as the file's name is.
+void drop(const SDL_DropEvent& d) {
+    if (d.type == SDL_DROPFILE && d.file) machine_drop_file(d.file);
+    SDL_free(d.file);
+}
+
 void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: request_close(); break;
@@ -494,9 +501,7 @@ void handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: mouse_button(e.button); break;
     case SDL_DROPFILE:
-        machine_drop_file(e.drop.file);
-        SDL_free(e.drop.file);
-        break;
+    case SDL_DROPTEXT: drop(e.drop); break;
     default: break;
     }
 }
