@@ -8,10 +8,15 @@ extern uint32_t offset;  // bytes from the first sample byte
 extern uint32_t oldoff;  // the position whose time is on screen
 extern uint32_t strtoff; // selected range, strtoff <= endoff
 extern uint32_t endoff;
+// A read found the loaded file shorter than its data chunk, or could not read it: the end
+// of the file came early. The batch ends on it.
+extern bool sound_cut;
 
 void draw_vpbox();
 void draw_wav();
 void read_sample();
+// read_sample without the strip drawn: false when no block was read.
+bool read_samples();
 void rwd();
 void ff();
 void move_curs();
