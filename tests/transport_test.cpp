@@ -71,6 +71,12 @@ class TransportTest : public ::testing::Test {
         }
     }
 
+    // What the card played: the file backend's output takes its name when it is closed.
+    Bytes played() {
+        file_audio.close();
+        return wav_data(out_path);
+    }
+
     const scratch_dir dir;
     std::string out_path;
     int runs = 0; // each run of SetUp plays into a file of its own
@@ -93,7 +99,7 @@ TEST_F(TransportTest, EightBitMonoPlaysEverySampleInOrder) {
         load(wav_bytes(1, 8, 22050, data));
         fftscope::fft = c.fft;
         play_to_the_end();
-        EXPECT_EQ(wav_data(out_path), data) << c.bytes << " bytes";
+        EXPECT_EQ(played(), data) << c.bytes << " bytes";
         EXPECT_EQ(fftscope::offset, 0u);
         EXPECT_EQ(fftscope::play, 0);
         EXPECT_EQ(fftscope::pause, 1);
@@ -108,7 +114,7 @@ TEST_F(TransportTest, ChunkBehindTheDataIsNotPlayed) {
     file.insert(file.end(), 600, 0xEE);
     load(file);
     play_to_the_end();
-    EXPECT_EQ(wav_data(out_path), data);
+    EXPECT_EQ(played(), data);
 }
 
 // Each block sample is the high byte of the frame's last channel; 16-bit ones are signed.
@@ -138,8 +144,7 @@ TEST_F(TransportTest, FormatsPlayTheSecondChannelsHighByte) {
         EXPECT_EQ(fftscope::offset, 1024u * frame);
         fftscope::play_sample();
         play_to_the_end();
-        EXPECT_EQ(wav_data(out_path), expected)
-            << format.channels << " channels, " << format.bits << " bits";
+        EXPECT_EQ(played(), expected) << format.channels << " channels, " << format.bits << " bits";
     }
 }
 
@@ -166,7 +171,7 @@ TEST_F(TransportTest, RangePlaysOnlyItselfAndReturnsToItsStart) {
         Bytes expected;
         for (uint32_t at = c.strtoff; at < c.endoff; at += frame)
             expected.push_back(data[at + frame - 1] ^ (c.bits == 16 ? 0x80 : 0));
-        EXPECT_EQ(wav_data(out_path), expected) << c.strtoff << ".." << c.endoff;
+        EXPECT_EQ(played(), expected) << c.strtoff << ".." << c.endoff;
         EXPECT_EQ(offset, c.strtoff);
         EXPECT_EQ(play, 0);
         EXPECT_EQ(fftscope::pause, 1);
@@ -183,8 +188,6 @@ TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     EXPECT_EQ(play, 0);
     EXPECT_EQ(fftscope::pause, 1);
     EXPECT_EQ(Len, 65000u);
-    const Bytes block(data.begin(), data.begin() + 65000);
-    EXPECT_EQ(wav_data(out_path), block);
 
     offset = numdata; // the first read is already at the end
     still();
@@ -192,7 +195,8 @@ TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(play, 0);
     EXPECT_EQ(fftscope::pause, 1);
-    EXPECT_EQ(wav_data(out_path), block) << "an empty block is not played";
+    const Bytes block(data.begin(), data.begin() + 65000);
+    EXPECT_EQ(played(), block) << "one block, and an empty one not played";
 }
 
 TEST_F(TransportTest, MissingFileStopsPlayWithOneMessage) {
