@@ -27,6 +27,7 @@ constexpr int columns = vpend - vpstart;
 constexpr uint32_t block_capacity = 65000; // samples the sample buffer holds
 constexpr int time_x = vpstart - 65, time_y = 465;
 std::string cut_told; // the file whose cut was told
+std::FILE* held_sound = nullptr;
 
 uint32_t frame_bytes() {
     return (bit16 + 1u) * (Stereo + 1u);
@@ -128,7 +129,7 @@ void read_sample() {
 
 bool read_samples() {
     if (!wave) return false;
-    std::FILE* f = open_sound();
+    std::FILE* f = held_sound ? held_sound : open_sound();
     if (!f) {
         tell_cut(std::strerror(errno));
         gotoxy(1, 1);
@@ -138,7 +139,9 @@ bool read_samples() {
         pause = 1;
         return false;
     }
-    std::fseek(f, static_cast<long>(Foffset) + offset, SEEK_SET);
+    // A held stream is usually where the last block ended; a seek would ask the system.
+    const long at = static_cast<long>(Foffset) + offset;
+    if (f != held_sound || std::ftell(f) != at) std::fseek(f, at, SEEK_SET);
     Len = std::min(fft ? dLen : block_capacity, block_capacity);
     // With the position past endoff the difference wraps to a huge limit: no cut.
     const uint32_t limit = (endoff - offset) / frame_bytes();
@@ -148,7 +151,7 @@ bool read_samples() {
     const uint32_t held = std::min(wanted, frames_left());
     Len = read_frames(f, held);
     if (Len < held) tell_cut(std::ferror(f) ? std::strerror(errno) : "it is shorter than it was");
-    std::fclose(f);
+    if (f != held_sound) std::fclose(f);
     if (Len < wanted) stop_at(0);
     if (rangedef && Len == limit) stop_at(0);
     if (play) offset += Len * frame_bytes();
@@ -202,10 +205,15 @@ void move_curs() {
     draw_wav();
 }
 
+void hold_sound(std::FILE* f) {
+    held_sound = f;
+}
+
 void reset_transport() {
     offset = oldoff = strtoff = endoff = 0;
     sound_cut = false;
     cut_told.clear();
+    held_sound = nullptr;
 }
 
 } // namespace fftscope

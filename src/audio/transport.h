@@ -1,6 +1,7 @@
 // The waveform view and the transport through the loaded file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 namespace fftscope {
 
@@ -17,6 +18,9 @@ void draw_wav();
 void read_sample();
 // read_sample without the strip drawn: false when no block was read.
 bool read_samples();
+// Blocks are read from f, the loaded file's sound kept open by the caller, rather than from
+// the file opened again for each block; nullptr opens it again.
+void hold_sound(std::FILE* f);
 void rwd();
 void ff();
 void move_curs();
