@@ -76,6 +76,8 @@ void open_output(batch_output& out, const std::string& path) {
     if (path.empty()) return;
     std::string why;
     if (!output_open(out.file, path, why)) cannot_write(out, why);
+    static char buffers[2][1 << 16];
+    std::setvbuf(out.file.stream, buffers[&out == &csv_out], _IOFBF, sizeof buffers[0]);
 }
 
 void commit_output(batch_output& out) {
@@ -95,6 +97,14 @@ void write_csv(const char* text, size_t n) {
         cannot_write(csv_out, system_reason(errno));
 }
 
+// Nothing changes the edges during a batch: their text is made once.
+std::string edges_text[band_count];
+
+void format_edges() {
+    for (int b = 0; b < band_count; ++b)
+        edges_text[b] = "," + std::to_string(r[b][0]) + "," + std::to_string(r[b][1]);
+}
+
 void write_header(bool file_columns, const std::string& file) {
     if (!csv_out.file.stream) return;
     if (file_columns)
@@ -109,6 +119,7 @@ void write_header(bool file_columns, const std::string& file) {
     }
     header += "\n";
     write_csv(header.data(), header.size());
+    format_edges();
 }
 
 // Each number in the shortest text that reads back as the same double.
@@ -116,18 +127,15 @@ template <typename Number> char* put(char* at, char* end, Number value) {
     return std::to_chars(at, end, value).ptr;
 }
 
-// The values the table shows, unrounded; 29 numbers of at most 24 characters each.
+// The values the table shows, unrounded; 21 doubles of at most 24 characters each.
 void write_row(double time_s) {
     if (!csv_out.file.stream) return;
     char row[1024];
     char* const end = row + sizeof row;
     char* at = put(row, end, time_s);
     for (int b = 0; b < band_count; ++b) {
+        at = std::copy(edges_text[b].begin(), edges_text[b].end(), at);
         const double values[] = {mean[b], meanperc[b], max[b], maxperc[b], maxfreq[b]};
-        for (const uint16_t edge : r[b]) {
-            *at++ = ',';
-            at = put(at, end, unsigned{edge});
-        }
         for (const double v : values) {
             *at++ = ',';
             at = put(at, end, v);
@@ -193,6 +201,15 @@ void set_up(const batch_request& batch) {
     play = 1;
 }
 
+// Opening the file again for every block would cost more than the block's transform; the
+// whole run reads one stream through a buffer of many blocks.
+void hold_sound_open() {
+    static char buffer[1 << 16];
+    std::FILE* f = open_sound();
+    if (f) std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    hold_sound(f);
+}
+
 void check_readable(const std::string& file) {
     std::string why;
     const int fd = open_regular_fd(file.c_str(), why);
@@ -220,6 +237,7 @@ void run_batch(const command_line& line, picture_writer write_picture) {
     open_output(csv_out, line.batch.csv);
     open_output(picture_out, line.batch.png);
     set_up(line.batch);
+    hold_sound_open();
     write_header(line.batch.file_columns, file);
     const bool picture = picture_out.file.stream != nullptr;
     for (bool drawn = false, more = true; more && !stopped_by;) {
