@@ -258,7 +258,7 @@ TEST(Batch, FilesThatCannotBeReadOrWritten) {
         {"PNG on a full disk",
          {"--batch", wav, "--png", "/dev/full"},
          1,
-         "fftscope: cannot write the screenshot /dev/full: no space left on device\n"},
+         "fftscope: cannot write /dev/full: no space left on device\n"},
         {"CSV in a directory that is not there",
          {"--batch", wav, "--csv", dir.path("none/out.csv")},
          1,
