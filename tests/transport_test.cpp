@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class TransportTest : public ::testing::Test {
         reset_program();
     }
     void TearDown() override {
+        file_audio.close(); // its output is in the test's directory, which goes
         closegraph();
         ports_reset();
     }
@@ -211,6 +213,30 @@ TEST_F(TransportTest, MissingFileStopsPlayWithOneMessage) {
     EXPECT_EQ(offset, 1024u);
     EXPECT_EQ(Len, 1024u);
     EXPECT_EQ(screen_read_text(framebuffer, console_x(1), console_y(1), 14), "File not found");
+}
+
+// The end of a file cut while it plays comes where the cut is, as the end would, and
+// stderr says so once however often the cut is met again.
+TEST_F(TransportTest, AFileCutWhileItPlaysEndsThereSayingSoOnce) {
+    load(wav_bytes(1, 8, 22050, ramp(5000)));
+    using namespace fftscope;
+    read_sample();
+    play_sample();
+    std::filesystem::resize_file(fname, 44 + 1500);
+    testing::internal::CaptureStderr();
+    play_to_the_end();
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(fftscope::pause, 1);
+    EXPECT_TRUE(sound_cut);
+    play = 1;
+    play_to_the_end();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("fftscope: ") + fname +
+                  " was cut while it was read at 0.05 s: it is shorter than it was\n");
+    const Bytes once = ramp(1500);
+    Bytes twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(played(), twice) << "what the file holds, played to its cut each time";
 }
 
 struct MoveCase {

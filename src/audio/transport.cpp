@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "audio/card_io.h"
@@ -131,7 +130,7 @@ bool read_samples() {
     if (!wave) return false;
     std::FILE* f = held_sound ? held_sound : open_sound();
     if (!f) {
-        tell_cut(std::strerror(errno));
+        tell_cut(system_reason(errno).c_str());
         gotoxy(1, 1);
         cprintf("File not found");
         getch();
@@ -150,7 +149,8 @@ bool read_samples() {
     // The data chunk ends the sound: any chunk behind it is not played.
     const uint32_t held = std::min(wanted, frames_left());
     Len = read_frames(f, held);
-    if (Len < held) tell_cut(std::ferror(f) ? std::strerror(errno) : "it is shorter than it was");
+    if (Len < held)
+        tell_cut(std::ferror(f) ? system_reason(errno).c_str() : "it is shorter than it was");
     if (f != held_sound) std::fclose(f);
     if (Len < wanted) stop_at(0);
     if (rangedef && Len == limit) stop_at(0);
