@@ -50,13 +50,11 @@ void catch_stop_signals() {
 }
 
 struct batch_output {
-    const char* option;
     std::string path;
     output_file file;
 };
 
-batch_output csv_out = {"--csv", "", {}};
-batch_output picture_out = {"--png", "", {}};
+batch_output csv_out, picture_out;
 std::string row_head; // the leading columns that name the file, or nothing
 
 [[noreturn]] void end_without_outputs(int status) {
@@ -247,9 +245,9 @@ void run_batch(const command_line& line, picture_writer write_picture) {
         more = play == 1;
         write_row(start_s);
     }
+    if (stopped_by) end_without_outputs(128 + stopped_by);
     if (picture && !write_picture(picture_out.file.stream, picture_out.path.c_str()))
         end_without_outputs(1);
-    if (stopped_by) end_without_outputs(128 + stopped_by);
     commit_output(picture_out);
     commit_output(csv_out);
     quit();
