@@ -165,13 +165,14 @@ bool drawn_from_here() {
 // One pass of the play path: the block read, played, transformed and its bands computed,
 // drawn only when the pass is. false when the file had no samples left for it.
 bool next_block(bool drawn) {
-    if (drawn) {
-        chk_butns();
-        chk_keys();
+    // Nothing comes from the mouse or the keyboard, but their polls pace the machine's clock
+    // as in the window: the picture's update rate counts the same passes.
+    chk_butns();
+    chk_keys();
+    if (drawn)
         read_sample();
-    } else {
+    else
         read_samples();
-    }
     play_sample();
     if (sound_cut) end_without_outputs(1); // the transport said what happened
     if (Len == 0) return false;
