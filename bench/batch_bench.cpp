@@ -1,5 +1,5 @@
 // The batch analysis of a 10-minute 44100 Hz 16-bit stereo file, the whole process timed,
-// at the shortest default block and the longest.
+// at the shortest block, the start-up one and the longest.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,6 +20,7 @@ void batch_csv(benchmark::State& state) {
         if (std::system(command.c_str()) != 0) return state.SkipWithError("the batch failed");
 }
 BENCHMARK(batch_csv)
+    ->Arg(128)
     ->Arg(1024)
     ->Arg(8192)
     ->Unit(benchmark::kMillisecond)

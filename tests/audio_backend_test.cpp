@@ -253,24 +253,24 @@ TEST_F(FileAudio, AnInputItCannotReadIsSilenceWithOneLine) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not integer PCM"), std::string::npos);
 }
 
+// The output appears whole when the backend closes; until then a file at its path stays.
 TEST_F(FileAudio, PlayedBlocksAppearByteForByteInAValidWav) {
+    write_input(out, Bytes{'o', 'l', 'd'});
     start(false, true);
-    EXPECT_EQ(read_written(out).samples, Bytes()) << "a valid, empty file from the start";
     fftscope::wave = 1;
     const Bytes played = pattern(3000);
     Bytes expected;
-    for (uint32_t len : {1024u, 1024u, 952u}) {
+    for (uint32_t len : {1024u, 1024u, 952u, 0u}) {
         std::memcpy(fftscope::aligned, played.data() + expected.size(), len);
         fftscope::Len = len;
         fftscope::play_sample();
         expected.insert(expected.end(), fftscope::aligned, fftscope::aligned + len);
-        const WrittenWav w = read_written(out); // valid after every block
-        EXPECT_EQ(w.rate_hz, 22050u);
-        EXPECT_EQ(w.samples, expected);
+        EXPECT_EQ(read_file(out), (Bytes{'o', 'l', 'd'})) << "after a block of " << len;
     }
-    fftscope::Len = 0;
-    fftscope::play_sample();
-    EXPECT_EQ(read_written(out).samples.size(), 3000u) << "an empty block plays nothing";
+    file_audio.close();
+    const WrittenWav w = read_written(out);
+    EXPECT_EQ(w.rate_hz, 22050u);
+    EXPECT_EQ(w.samples, expected) << "every block once, an empty one playing nothing";
 }
 
 TEST_F(FileAudio, OutputTakesTheRateOfItsFirstBlock) {
@@ -279,13 +279,14 @@ TEST_F(FileAudio, OutputTakesTheRateOfItsFirstBlock) {
     fftscope::Len = 100;
     fftscope::nSamplesPerSec = 44100;
     fftscope::play_sample();
-    EXPECT_EQ(read_written(out).rate_hz, 44100u);
     fftscope::nSamplesPerSec = 11025;
     testing::internal::CaptureStderr();
     fftscope::play_sample();
     fftscope::play_sample();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "fftscope: the card's rate changed to 11025 Hz; FFTSCOPE_AUDIO_OUT keeps 44100 Hz\n");
+    file_audio.close();
+    EXPECT_EQ(read_written(out).rate_hz, 44100u);
     EXPECT_EQ(read_written(out).samples.size(), 300u);
 }
 
@@ -300,9 +301,10 @@ TEST(BackendChoice, HeadlessVideoDefaultsToFiles) {
     arena_reset();
     ports_reset();
     sound_card_install(config, backends);
+    config.audio = "null";
+    sound_card_install(config, backends); // the file backend, closed, has put its file in place
     EXPECT_EQ(read_written(out).samples.size(), 0u) << "the file backend wrote its header";
     std::remove(out.c_str());
-    config.audio = "null";
     sound_card_install(config, backends);
     EXPECT_TRUE(read_file(out).empty()) << "null writes nothing";
 }

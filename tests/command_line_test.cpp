@@ -1,6 +1,7 @@
 // The command line through the real binary: the usual options, and the batch analysis of a
 // whole file, against the statistics the program computes and shows for the same blocks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,18 @@ TEST(CommandLine, TheUsualOptions) {
          "Playback devices (FFTSCOPE_AUDIO_OUTPUT):\n"},
         {"unknown option", {"--loud"}, 2, "fftscope: unknown option --loud"},
         {"batch setting alone", {"--csv", "x.csv"}, 2, "go with --batch"},
+        {"batch flag alone", {"--file-columns"}, 2, "go with --batch"},
         {"option without its value", {"--batch"}, 2, "--batch needs a value"},
+        {"an option for the file",
+         {"--batch", "--csv"},
+         2,
+         "--batch takes a file name, not '--csv'"},
+        {"an option for the table",
+         {"--batch", "x.wav", "--csv", "--png", "p.png"},
+         2,
+         "--csv takes a file name, not '--png'"},
+        {"nothing after --", {"--batch", "--"}, 2, "--batch needs a value"},
+        {"an escape in an option", {"--lo\x1b[2Jud"}, 2, "unknown option --lo\\x1b[2Jud"},
     };
     for (const cli_case& c : cases) {
         const program_run run = run_fftscope(dir, "", c.args);
@@ -187,30 +199,34 @@ std::vector<double> statistics_of(const std::vector<uint8_t>& samples, uint32_t 
     return row;
 }
 
+// A row for each block that holds samples of the file, no more: a short last block is
+// completed with silence, and a file of whole blocks ends with its last block.
 TEST(Batch, EveryRowIsTheStatisticsOfItsBlock) {
     scratch_dir dir;
-    const uint32_t blocks = 12;
-    const std::vector<uint8_t> samples = three_tones(blocks * block);
-    const std::string wav = dir.path("tones.wav"), csv = dir.path("tones.csv");
-    write_wav8(wav, rate, samples);
-    const program_run run = run_fftscope(dir, "", {"--batch", wav, "--csv", csv});
-    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const struct { uint32_t samples, rows; } lengths[] = {{2 * block, 2}, {12 * block + 100, 13}};
+    for (const auto& length : lengths) {
+        SCOPED_TRACE(std::to_string(length.samples) + " samples");
+        const std::vector<uint8_t> samples = three_tones(length.samples);
+        const std::string wav = dir.path("tones.wav"), csv = dir.path("tones.csv");
+        write_wav8(wav, rate, samples);
+        const program_run run = run_fftscope(dir, "", {"--batch", wav, "--csv", csv});
+        ASSERT_EQ(run.exit_status, 0) << run.output;
 
-    std::string header;
-    const auto rows = read_csv(csv, header);
-    EXPECT_EQ(header.substr(0, 44), "time_s,band1_low_hz,band1_high_hz,band1_mean");
-    // The last block meets the end of the file (the loader counts the header in the data).
-    ASSERT_EQ(rows.size(), blocks + 1);
-    reset_machine();
-    fftscope::sbmalloc();
-    fftscope::stats = 1;
-    for (uint32_t k = 0; k < blocks; ++k) {
-        SCOPED_TRACE("block " + std::to_string(k));
-        EXPECT_EQ(rows[k], statistics_of(samples, k * block));
+        std::string header;
+        const auto rows = read_csv(csv, header);
+        EXPECT_EQ(header.substr(0, 44), "time_s,band1_low_hz,band1_high_hz,band1_mean");
+        ASSERT_EQ(rows.size(), length.rows);
+        reset_machine();
+        fftscope::sbmalloc();
+        fftscope::stats = 1;
+        for (uint32_t k = 0; k < length.rows; ++k) {
+            SCOPED_TRACE("block " + std::to_string(k));
+            EXPECT_EQ(rows[k], statistics_of(samples, k * block));
+        }
+        const double tone_hz[] = {310, 760, 1500}, bin_hz = double(rate) / block;
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR(rows[1][7 + 7 * b], tone_hz[b], bin_hz) << "the peak of band " << b;
     }
-    const double tone_hz[] = {310, 760, 1500}, bin_hz = double(rate) / block;
-    for (int b = 0; b < 3; ++b)
-        EXPECT_NEAR(rows[3][7 + 7 * b], tone_hz[b], bin_hz) << "the peak of band " << b;
 }
 
 // The interactive program, stepped to its third block, shows the table of the batch's
@@ -330,17 +346,32 @@ TEST(Batch, FilesThatCannotBeReadOrWritten) {
     scratch_dir dir;
     const std::string wav = dir.path("tones.wav");
     write_wav8(wav, rate, three_tones(20000));
+    const std::string fifo = dir.path("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const batch_case cases[] = {
-        {"missing file", {"--batch", dir.path("none.wav")}, 1, "Unable to open file"},
+        {"missing file",
+         {"--batch", dir.path("none.wav")},
+         1,
+         "fftscope: cannot open " + dir.path("none.wav") + ": no such file or directory\n"},
+        {"a name to escape",
+         {"--batch", dir.path("\x1b[31mred.wav")},
+         1,
+         "fftscope: cannot open " + dir.path("\\x1b[31mred.wav") + ": no such file"},
+        {"a FIFO", {"--batch", fifo}, 1, "fftscope: cannot open " + fifo + ": a FIFO\n"},
+        {"a directory", {"--batch", dir.path(".")}, 1, ": a directory\n"},
         {"not a WAV", {"--batch", dir.write("junk.wav", "junk")}, 1, "Cannot play"},
         {"CSV on a full disk",
          {"--batch", wav, "--csv", "/dev/full"},
          1,
-         "fftscope: cannot write /dev/full: No space left on device"},
+         "fftscope: cannot write /dev/full: no space left on device\n"},
         {"PNG on a full disk",
          {"--batch", wav, "--png", "/dev/full"},
          1,
-         "/dev/full: cannot write the screenshot"},
+         "fftscope: cannot write /dev/full: no space left on device\n"},
+        {"CSV in a directory that is not there",
+         {"--batch", wav, "--csv", dir.path("none/out.csv")},
+         1,
+         "fftscope: cannot write " + dir.path("none/out.csv") + ": no such file or directory\n"},
     };
     for (const batch_case& c : cases) {
         const program_run run = run_fftscope(dir, "", c.options);

@@ -204,12 +204,15 @@ TEST(Program, OutputsThatCannotBeWrittenEndWithStatus1) {
         {"what is played",
          "click 160 453\nwait 500\n",
          {{"FFTSCOPE_AUDIO_OUT", "/dev/full"}},
-         "FFTSCOPE_AUDIO_OUT=/dev/full cannot be written (No space left on device)"},
+         "FFTSCOPE_AUDIO_OUT=/dev/full cannot be written (no space left on device)"},
         {"the last screen",
          "",
          {{"FFTSCOPE_SHOT", "/dev/full"}},
-         "/dev/full: cannot write the screenshot"},
-        {"a scripted shot", "shot /dev/full\n", {}, "/dev/full: cannot write the screenshot"},
+         "fftscope: cannot write the screenshot /dev/full: no space left on device"},
+        {"a scripted shot",
+         "shot /dev/full\n",
+         {},
+         "fftscope: cannot write the screenshot /dev/full: no space left on device"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(done);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class TransportTest : public ::testing::Test {
         reset_program();
     }
     void TearDown() override {
+        file_audio.close(); // its output is in the test's directory, which goes
         closegraph();
         ports_reset();
     }
@@ -69,6 +71,12 @@ class TransportTest : public ::testing::Test {
             fftscope::read_sample();
             fftscope::play_sample();
         }
+    }
+
+    // What the card played: the file backend's output takes its name when it is closed.
+    Bytes played() {
+        file_audio.close();
+        return wav_data(out_path);
     }
 
     const scratch_dir dir;
@@ -93,7 +101,7 @@ TEST_F(TransportTest, EightBitMonoPlaysEverySampleInOrder) {
         load(wav_bytes(1, 8, 22050, data));
         fftscope::fft = c.fft;
         play_to_the_end();
-        EXPECT_EQ(wav_data(out_path), data) << c.bytes << " bytes";
+        EXPECT_EQ(played(), data) << c.bytes << " bytes";
         EXPECT_EQ(fftscope::offset, 0u);
         EXPECT_EQ(fftscope::play, 0);
         EXPECT_EQ(fftscope::pause, 1);
@@ -108,7 +116,7 @@ TEST_F(TransportTest, ChunkBehindTheDataIsNotPlayed) {
     file.insert(file.end(), 600, 0xEE);
     load(file);
     play_to_the_end();
-    EXPECT_EQ(wav_data(out_path), data);
+    EXPECT_EQ(played(), data);
 }
 
 // Each block sample is the high byte of the frame's last channel; 16-bit ones are signed.
@@ -138,8 +146,7 @@ TEST_F(TransportTest, FormatsPlayTheSecondChannelsHighByte) {
         EXPECT_EQ(fftscope::offset, 1024u * frame);
         fftscope::play_sample();
         play_to_the_end();
-        EXPECT_EQ(wav_data(out_path), expected)
-            << format.channels << " channels, " << format.bits << " bits";
+        EXPECT_EQ(played(), expected) << format.channels << " channels, " << format.bits << " bits";
     }
 }
 
@@ -166,7 +173,7 @@ TEST_F(TransportTest, RangePlaysOnlyItselfAndReturnsToItsStart) {
         Bytes expected;
         for (uint32_t at = c.strtoff; at < c.endoff; at += frame)
             expected.push_back(data[at + frame - 1] ^ (c.bits == 16 ? 0x80 : 0));
-        EXPECT_EQ(wav_data(out_path), expected) << c.strtoff << ".." << c.endoff;
+        EXPECT_EQ(played(), expected) << c.strtoff << ".." << c.endoff;
         EXPECT_EQ(offset, c.strtoff);
         EXPECT_EQ(play, 0);
         EXPECT_EQ(fftscope::pause, 1);
@@ -183,8 +190,6 @@ TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     EXPECT_EQ(play, 0);
     EXPECT_EQ(fftscope::pause, 1);
     EXPECT_EQ(Len, 65000u);
-    const Bytes block(data.begin(), data.begin() + 65000);
-    EXPECT_EQ(wav_data(out_path), block);
 
     offset = numdata; // the first read is already at the end
     still();
@@ -192,7 +197,8 @@ TEST_F(TransportTest, SingleStepPlaysOneBlockAndNoneAtTheEnd) {
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(play, 0);
     EXPECT_EQ(fftscope::pause, 1);
-    EXPECT_EQ(wav_data(out_path), block) << "an empty block is not played";
+    const Bytes block(data.begin(), data.begin() + 65000);
+    EXPECT_EQ(played(), block) << "one block, and an empty one not played";
 }
 
 TEST_F(TransportTest, MissingFileStopsPlayWithOneMessage) {
@@ -207,6 +213,30 @@ TEST_F(TransportTest, MissingFileStopsPlayWithOneMessage) {
     EXPECT_EQ(offset, 1024u);
     EXPECT_EQ(Len, 1024u);
     EXPECT_EQ(screen_read_text(framebuffer, console_x(1), console_y(1), 14), "File not found");
+}
+
+// The end of a file cut while it plays comes where the cut is, as the end would, and
+// stderr says so once however often the cut is met again.
+TEST_F(TransportTest, AFileCutWhileItPlaysEndsThereSayingSoOnce) {
+    load(wav_bytes(1, 8, 22050, ramp(5000)));
+    using namespace fftscope;
+    read_sample();
+    play_sample();
+    std::filesystem::resize_file(fname, 44 + 1500);
+    testing::internal::CaptureStderr();
+    play_to_the_end();
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(fftscope::pause, 1);
+    EXPECT_TRUE(sound_cut);
+    play = 1;
+    play_to_the_end();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("fftscope: ") + fname +
+                  " was cut while it was read at 0.05 s: it is shorter than it was\n");
+    const Bytes once = ramp(1500);
+    Bytes twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(played(), twice) << "what the file holds, played to its cut each time";
 }
 
 struct MoveCase {

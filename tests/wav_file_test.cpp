@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,23 +63,24 @@ class WavFile : public testing::Test {
     const std::string path = dir.path("test.wav");
 };
 
-TEST_F(WavFile, WhatIsWrittenReadsBackAfterEveryWrite) {
+// Until close the path keeps what it held; then the whole file is there at once.
+TEST_F(WavFile, WhatIsWrittenReadsBackWholeAfterClose) {
     const WavFormat formats[] = {
         {1, 8, 8000}, {1, 16, 22050}, {2, 16, 44100}, {1, 24, 48000}, {3, 32, 11025},
     };
+    const Bytes before = {'o', 'l', 'd'};
     for (const WavFormat& f : formats) {
         SCOPED_TRACE(describe(f));
+        ASSERT_TRUE(write_file(path, before));
         const Bytes data = pattern(f.frame_bytes() * 301);
         const size_t first = f.frame_bytes() * 100;
         WavWriter wav;
         ASSERT_TRUE(wav.open(path.c_str(), f));
-        expect_canonical_header(read_file(path), f);
-        EXPECT_EQ(read_all(path).data, Bytes());
         ASSERT_TRUE(wav.write(data.data(), first));
-        expect_canonical_header(read_file(path), f);
-        EXPECT_EQ(read_all(path).data, Bytes(data.begin(), data.begin() + long(first)));
+        EXPECT_EQ(read_file(path), before);
         ASSERT_TRUE(wav.write(data.data() + first, data.size() - first));
         ASSERT_TRUE(wav.close());
+        expect_canonical_header(read_file(path), f);
         const Found back = read_all(path);
         EXPECT_EQ(back.fault, "");
         EXPECT_EQ(describe(back.format), describe(f));
@@ -86,11 +88,22 @@ TEST_F(WavFile, WhatIsWrittenReadsBackAfterEveryWrite) {
     }
 }
 
+TEST_F(WavFile, ADiscardedWriterLeavesThePathAsItWas) {
+    WavWriter wav;
+    ASSERT_TRUE(wav.open(path.c_str(), {1, 8, 22050}));
+    ASSERT_TRUE(wav.write(pattern(10).data(), 10));
+    wav.discard();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(path).parent_path()))
+        << "no temporary left";
+}
+
 TEST_F(WavFile, ARateSetLaterIsTheHeadersRate) {
     WavWriter wav;
     ASSERT_TRUE(wav.open(path.c_str(), {1, 8, 22050}));
     ASSERT_TRUE(wav.write(pattern(10).data(), 10));
     ASSERT_TRUE(wav.set_rate(44100));
+    ASSERT_TRUE(wav.close());
     expect_canonical_header(read_file(path), {1, 8, 44100});
     EXPECT_EQ(read_all(path).data, pattern(10));
 }

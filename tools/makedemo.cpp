@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     WavWriter wav;
     if (!wav.open(argv[1], WavFormat{1, 16, rate_hz}) || !wav.write(data.data(), data.size()) ||
         !wav.close()) {
-        std::perror(argv[1]);
+        std::fprintf(stderr, "makedemo: cannot write %s: %s\n", argv[1], wav.why().c_str());
         return 1;
     }
     return 0;

@@ -1,70 +1,193 @@
 #include "app/batch.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/dispatch.h"
 #include "app/fftscope.h"
 #include "app/startup.h"
+#include "audio/card_io.h"
 #include "audio/read_wav.h"
+#include "audio/sb_lib.h"
 #include "audio/transport.h"
 #include "platform/keyboard.h"
+#include "platform/open_file.h"
+#include "platform/output_file.h"
 #include "platform/pc_keys.h"
 #include "state/band_values.h"
 #include "state/state.h"
+#include "stats/band_stats.h"
 #include "stats/stats_table.h"
 
 namespace fftscope {
 namespace {
 
-struct csv_output {
-    std::FILE* file = nullptr;
+volatile std::sig_atomic_t stopped_by = 0;
+
+void stop_after_the_row(int signal) {
+    stopped_by = signal;
+}
+
+// A signal the caller ignores (nohup) stays ignored.
+void catch_stop_signals() {
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+        struct sigaction stop {};
+        stop.sa_handler = stop_after_the_row;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESTART;
+        sigaction(signal, &stop, nullptr);
+    }
+}
+
+struct batch_output {
     std::string path;
+    output_file file;
 };
 
-[[noreturn]] void fail_writing(const csv_output& out, int error) {
-    std::fprintf(stderr, "fftscope: cannot write %s: %s\n", out.path.c_str(), std::strerror(error));
-    std::exit(1);
+batch_output csv_out, picture_out;
+std::string row_head; // the leading columns that name the file, or nothing
+
+[[noreturn]] void end_without_outputs(int status) {
+    output_discard(csv_out.file);
+    output_discard(picture_out.file);
+    std::exit(status);
 }
 
-csv_output open_csv(const std::string& path) {
-    csv_output out{nullptr, path};
-    if (path.empty()) return out;
-    out.file = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-    if (!out.file) fail_writing(out, errno);
-    std::fprintf(out.file, "time_s");
-    for (int b = 1; b <= band_count; ++b)
-        std::fprintf(out.file,
-                     ",band%d_low_hz,band%d_high_hz,band%d_mean,band%d_mean_percent,band%d_max,"
-                     "band%d_max_percent,band%d_peak_hz",
-                     b, b, b, b, b, b, b);
-    std::fputc('\n', out.file);
-    return out;
+[[noreturn]] void cannot_write(const batch_output& out, const std::string& why) {
+    std::fprintf(stderr, "fftscope: cannot write %s: %s\n", printable(out.path.c_str()).c_str(),
+                 why.c_str());
+    end_without_outputs(1);
 }
 
-// The values the table shows, unrounded.
-void write_row(const csv_output& out, double time_s) {
-    if (!out.file) return;
-    std::fprintf(out.file, "%.17g", time_s);
+void open_output(batch_output& out, const std::string& path) {
+    out.path = path;
+    if (path.empty()) return;
+    std::string why;
+    if (!output_open(out.file, path, why)) cannot_write(out, why);
+    static char buffers[2][1 << 16];
+    std::setvbuf(out.file.stream, buffers[&out == &csv_out], _IOFBF, sizeof buffers[0]);
+}
+
+void commit_output(batch_output& out) {
+    std::string why;
+    if (!output_commit(out.file, why)) cannot_write(out, why);
+}
+
+// A field as dataframe readers and spreadsheets take it: quoted, a quote doubled.
+std::string quoted(const std::string& text) {
+    std::string q = "\"";
+    for (const char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+void write_csv(const char* text, size_t n) {
+    if (std::fwrite(text, 1, n, csv_out.file.stream) != n)
+        cannot_write(csv_out, system_reason(errno));
+}
+
+// Nothing changes the edges during a batch: their text is made once.
+std::string edges_text[band_count];
+
+void format_edges() {
     for (int b = 0; b < band_count; ++b)
-        std::fprintf(out.file, ",%u,%u,%.17g,%.17g,%.17g,%.17g,%.17g", unsigned(r[b][0]),
-                     unsigned(r[b][1]), mean[b], meanperc[b], max[b], maxperc[b], maxfreq[b]);
-    std::fputc('\n', out.file);
-    if (std::ferror(out.file)) fail_writing(out, errno);
+        edges_text[b] = "," + std::to_string(r[b][0]) + "," + std::to_string(r[b][1]);
 }
 
-void close_csv(const csv_output& out) {
-    if (!out.file) return;
-    const bool flushed = std::fflush(out.file) == 0 && !std::ferror(out.file);
-    const int error = errno;
-    const bool closed = out.file == stdout || std::fclose(out.file) == 0;
-    if (!flushed || !closed) fail_writing(out, flushed ? errno : error);
+void write_header(bool file_columns, const std::string& file) {
+    if (!csv_out.file.stream) return;
+    if (file_columns)
+        row_head =
+            quoted(file) + "," + std::to_string(nSamplesPerSec) + "," + std::to_string(dLen) + ",";
+    std::string header = file_columns ? "file,rate_hz,block," : "";
+    header += "time_s";
+    for (int b = 1; b <= band_count; ++b) {
+        const std::string n = "band" + std::to_string(b);
+        header += "," + n + "_low_hz," + n + "_high_hz," + n + "_mean," + n + "_mean_percent," + n +
+                  "_max," + n + "_max_percent," + n + "_peak_hz";
+    }
+    header += "\n";
+    write_csv(header.data(), header.size());
+    format_edges();
+}
+
+// Each number in the shortest text that reads back as the same double.
+template <typename Number> char* put(char* at, char* end, Number value) {
+    return std::to_chars(at, end, value).ptr;
+}
+
+// The values the table shows, unrounded; 21 doubles of at most 24 characters each.
+void write_row(double time_s) {
+    if (!csv_out.file.stream) return;
+    char row[1024];
+    char* const end = row + sizeof row;
+    char* at = put(row, end, time_s);
+    for (int b = 0; b < band_count; ++b) {
+        at = std::copy(edges_text[b].begin(), edges_text[b].end(), at);
+        const double values[] = {mean[b], meanperc[b], max[b], maxperc[b], maxfreq[b]};
+        for (const double v : values) {
+            *at++ = ',';
+            at = put(at, end, v);
+        }
+    }
+    *at++ = '\n';
+    if (!row_head.empty()) write_csv(row_head.data(), row_head.size());
+    write_csv(row, static_cast<size_t>(at - row));
+}
+
+uint32_t frame_bytes() {
+    return (bit16 + 1u) * (Stereo + 1u);
 }
 
 double position_s() {
-    return static_cast<double>(offset) / nSamplesPerSec / (bit16 + 1) / (Stereo + 1);
+    return static_cast<double>(offset) / nSamplesPerSec / frame_bytes();
+}
+
+// With a picture asked for, the passes of the last seconds run as the window's do, so that
+// the screen at the end (its update rate counted over the last whole second too) is the
+// one drawing every pass would leave.
+constexpr uint32_t drawn_seconds = 3;
+
+bool drawn_from_here() {
+    const uint64_t left = offset < numdata ? (numdata - offset) / frame_bytes() : 0;
+    return left <= uint64_t{drawn_seconds} * nSamplesPerSec + dLen;
+}
+
+// One pass of the play path: the block read, played, transformed and its bands computed,
+// drawn only when the pass is. false when the file had no samples left for it.
+bool next_block(bool drawn) {
+    // Nothing comes from the mouse or the keyboard, but their polls pace the machine's clock
+    // as in the window: the picture's update rate counts the same passes.
+    chk_butns();
+    chk_keys();
+    if (drawn)
+        read_sample();
+    else
+        read_samples();
+    play_sample();
+    if (sound_cut) end_without_outputs(1); // the transport said what happened
+    if (Len == 0) return false;
+    // The file's last block, when short, ends in silence, not in the block before it.
+    if (Len < dLen) std::fill(aligned + Len, aligned + dLen, uint8_t{128});
+    // The end of the file pauses the display, which would wait for a person.
+    if (play == 0) pause = 0;
+    if (drawn) {
+        analyse_block();
+    } else {
+        makeFFT();
+        calc_bands();
+        calc_percents();
+    }
+    return true;
 }
 
 // The settings of the command line, then the statistics panel through its key, as a user
@@ -77,31 +200,57 @@ void set_up(const batch_request& batch) {
     play = 1;
 }
 
+// Opening the file again for every block would cost more than the block's transform; the
+// whole run reads one stream through a buffer of many blocks.
+void hold_sound_open() {
+    static char buffer[1 << 16];
+    std::FILE* f = open_sound();
+    if (f) std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    hold_sound(f);
+}
+
+void check_readable(const std::string& file) {
+    std::string why;
+    const int fd = open_regular_fd(file.c_str(), why);
+    if (fd < 0) {
+        std::fprintf(stderr, "fftscope: cannot open %s: %s\n", printable(file.c_str()).c_str(),
+                     why.c_str());
+        std::exit(1);
+    }
+    close(fd);
+}
+
 } // namespace
 
-void run_batch(const command_line& line) {
-    copy_file_name(line.files.front().c_str());
+void run_batch(const command_line& line, picture_writer write_picture) {
+    catch_stop_signals();
+    const std::string& file = line.files.front();
+    check_readable(file);
+    copy_file_name(file.c_str());
     initalise();
     if (wave != 1) std::exit(1); // the refusal said why
     if (const std::string why = bands_refusal(line.batch, nSamplesPerSec); !why.empty()) {
         std::fprintf(stderr, "fftscope: %s\n", why.c_str());
         std::exit(2);
     }
-    const csv_output csv = open_csv(line.batch.csv);
+    open_output(csv_out, line.batch.csv);
+    open_output(picture_out, line.batch.png);
     set_up(line.batch);
-    for (;;) {
+    hold_sound_open();
+    write_header(line.batch.file_columns, file);
+    const bool picture = picture_out.file.stream != nullptr;
+    for (bool drawn = false, more = true; more && !stopped_by;) {
         const double start_s = position_s();
-        chk_butns();
-        chk_keys();
-        fetch_block();
-        // The end of the file pauses the display, which would wait for a person.
-        const bool ended = play == 0;
-        if (ended) pause = 0;
-        analyse_block();
-        write_row(csv, start_s);
-        if (ended) break;
+        drawn = drawn || (picture && drawn_from_here());
+        if (!next_block(drawn)) break;
+        more = play == 1;
+        write_row(start_s);
     }
-    close_csv(csv);
+    if (stopped_by) end_without_outputs(128 + stopped_by);
+    if (picture && !write_picture(picture_out.file.stream, picture_out.path.c_str()))
+        end_without_outputs(1);
+    commit_output(picture_out);
+    commit_output(csv_out);
     quit();
 }
 

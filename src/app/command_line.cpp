@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace fftscope {
@@ -56,28 +57,29 @@ std::string read_bands(std::string_view text, batch_request& batch) {
 struct valued_option {
     const char* name;
     bool names_the_file; // --batch itself; the others are its settings
+    bool takes_a_path;   // an option in its place is refused, not taken as a name
     std::string (*take)(command_line& line, const char* value);
 };
 
 const valued_option valued_options[] = {
-    {"--batch", true,
+    {"--batch", true, true,
      [](command_line& line, const char* file) {
          line.files.insert(line.files.begin(), file);
          return std::string();
      }},
-    {"--csv", false,
+    {"--csv", false, true,
      [](command_line& line, const char* path) {
          line.batch.csv = path;
          return std::string();
      }},
-    {"--png", false,
+    {"--png", false, true,
      [](command_line& line, const char* path) {
          line.batch.png = path;
          return std::string();
      }},
-    {"--block", false,
+    {"--block", false, false,
      [](command_line& line, const char* text) { return read_block(text, line.batch.block); }},
-    {"--bands", false,
+    {"--bands", false, false,
      [](command_line& line, const char* text) { return read_bands(text, line.batch); }},
 };
 
@@ -108,16 +110,32 @@ struct option_reader {
         return nullptr;
     }
 
+    // "-" alone is standard output; "--batch --" takes the name after it, whatever it starts
+    // with, and ends the options.
+    const char* path_of(const valued_option& option, const char* value) {
+        if (value[0] != '-' || std::strcmp(value, "-") == 0) return value;
+        if (option.names_the_file && std::strcmp(value, "--") == 0) {
+            options_end = true;
+            return value_of(option.name);
+        }
+        refuse(std::string(option.name) + " takes a file name, not '" + value +
+               "' (a name that starts with '-' is written ./-name)");
+        return nullptr;
+    }
+
     void take_value(const valued_option& option, bool& given) {
         const char* value = value_of(option.name);
+        if (value && option.takes_a_path) value = path_of(option, value);
         if (!value) return;
         given = true;
         const std::string why = option.take(line, value);
         if (!why.empty()) refuse(why);
     }
 
+    bool options_end = false;
+
     command_line read() {
-        bool batch = false, batch_setting = false, options_end = false;
+        bool batch = false, batch_setting = false;
         for (; at < argc; ++at) {
             const std::string arg = argv[at];
             if (options_end || arg.empty() || arg[0] != '-') {
@@ -130,6 +148,8 @@ struct option_reader {
                 line.what = command_line::action::version;
             } else if (arg == "--list-devices") {
                 line.what = command_line::action::list_devices;
+            } else if (arg == "--file-columns") {
+                line.batch.file_columns = batch_setting = true;
             } else if (const valued_option* option = valued(arg)) {
                 take_value(*option, option->names_the_file ? batch : batch_setting);
             } else {
@@ -138,7 +158,7 @@ struct option_reader {
         }
         if (line.what == command_line::action::refused) return line;
         if (batch_setting && !batch)
-            refuse("--csv, --png, --block and --bands go with --batch");
+            refuse("--csv, --png, --block, --bands and --file-columns go with --batch");
         else if (batch && line.what == command_line::action::run)
             line.what = command_line::action::batch;
         return line;
@@ -155,20 +175,23 @@ void print_usage(std::FILE* to) {
     std::fputs(
         "usage: fftscope [FILE]\n"
         "       fftscope --batch FILE [--csv PATH] [--png PATH] [--block N]\n"
-        "                [--bands LO-HI,LO-HI,LO-HI,LO-HI]\n"
+        "                [--bands LO-HI,LO-HI,LO-HI,LO-HI] [--file-columns]\n"
         "       fftscope --list-devices | --help | --version\n"
         "\n"
         "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
         "FILE (WAV, W64, RF64, AIFF, FLAC, Ogg Vorbis or Opus, MP3, ...) it shows the file's\n"
         "waveform and plays it while it analyses it. Only the first file is taken; a name that\n"
-        "starts with '-' goes after '--'.\n"
+        "starts with '-' goes after '--' (--batch -- -take.wav).\n"
         "\n"
         "  --batch FILE    analyse the whole file as fast as it goes, with the band statistics,\n"
         "                  no window and no sound; then exit\n"
-        "  --csv PATH      with --batch: a row per block of the four bands' values ('-': stdout)\n"
-        "  --png PATH      with --batch: the screen at the end of the file\n"
+        "  --csv PATH      with --batch: a row per block of the file's samples, the four bands'\n"
+        "                  values ('-': stdout); a short last block is completed with silence\n"
+        "  --png PATH      with --batch: the screen at the end of the file ('-': stdout)\n"
         "  --block N       with --batch: samples a block, a power of two from 128 to 8192\n"
         "  --bands ...     with --batch: the four bands' edges in Hz, multiples of 10\n"
+        "  --file-columns  with --batch: the file, its rate and the block length lead every\n"
+        "                  row, so that the rows of many files make one table\n"
         "  --list-devices  the sound devices FFTSCOPE_AUDIO_INPUT and _OUTPUT can name\n"
         "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"

@@ -11,9 +11,10 @@
 namespace fftscope {
 
 struct batch_request {
-    std::string csv;    // a row per block; "-" is standard output, empty for none
-    std::string png;    // the screen at the end; empty for none
-    uint32_t block = 0; // samples a block; 0 keeps the start-up length
+    std::string csv;           // a row per block; "-" is standard output, empty for none
+    std::string png;           // the screen at the end; empty for none
+    uint32_t block = 0;        // samples a block; 0 keeps the start-up length
+    bool file_columns = false; // the file, its rate and the block length lead every row
     bool bands_given = false;
     uint16_t bands[band_count][2] = {};
 };

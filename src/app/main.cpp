@@ -1,6 +1,9 @@
 // The entry point: the command line read, then the machine powered on, on the host and
 // audio the environment names from those built in, and the program run on it.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,11 +14,14 @@
 #include "host/headless/file_audio.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/null_audio.h"
+#include "host/png/png_shot.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/audio_device.h"
 #include "platform/machine_config.h"
 #include "platform/machine_start.h"
+#include "platform/open_file.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -26,30 +32,71 @@ const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nul
 void say_extra_files_are_ignored(const std::vector<std::string>& files) {
     if (files.size() > 1)
         std::fprintf(stderr, "fftscope: one file at a time: %s and what follows are ignored\n",
-                     files[1].c_str());
+                     printable(files[1].c_str()).c_str());
+}
+
+struct run_file {
+    const char* role;
+    std::string path; // empty: not used by this run
+};
+
+// Every file the run reads, then every file it writes: an output that is the same file as
+// one before it is refused (status 2) before anything is opened for writing.
+void claim_files(const std::vector<run_file>& inputs, const std::vector<run_file>& outputs) {
+    for (const run_file& f : inputs)
+        if (!f.path.empty()) note_input_file(f.role, f.path);
+    for (const run_file& f : outputs) {
+        if (f.path.empty()) continue;
+        const std::string clash = claim_output_file(f.role, f.path);
+        if (clash.empty()) continue;
+        std::fprintf(stderr, "fftscope: %s\n", clash.c_str());
+        std::exit(2);
+    }
+}
+
+std::string first_file(const std::vector<std::string>& files) {
+    return files.empty() ? std::string() : files.front();
 }
 
 // The program's own argument vector: its name, then the files.
 [[noreturn]] void run_program(char* name, const std::vector<std::string>& files) {
     say_extra_files_are_ignored(files);
-    machine_start(machine_config_from_environment(), hosts, backends, &sndfile_importer);
+    const machine_config config = machine_config_from_environment();
+    const bool file_audio_used = audio_backend_name(config) == "file";
+    const bool script_used = config.video == "headless";
+    claim_files({{"the file", first_file(files)},
+                 {"FFTSCOPE_AUDIO_IN", file_audio_used ? config.audio_in : ""},
+                 {"FFTSCOPE_SCRIPT", script_used ? config.script : ""}},
+                {{"FFTSCOPE_AUDIO_OUT", file_audio_used ? config.audio_out : ""},
+                 {"FFTSCOPE_SHOT", config.shot}});
+    machine_start(config, hosts, backends, &sndfile_importer);
     std::vector<char*> argv = {name};
     for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
     argv.push_back(nullptr);
     fftscope::main(static_cast<int>(argv.size()) - 1, argv.data());
 }
 
-// Headless, on virtual time and without sound; the screen at the end goes where --png says.
+// A PNG is no text for a terminal.
+void refuse_picture_on_a_terminal(const std::string& png) {
+    if (png != "-" || !isatty(STDOUT_FILENO)) return;
+    std::fprintf(stderr, "fftscope: --png - writes a PNG, and standard output is a terminal\n");
+    std::exit(2);
+}
+
+// Headless, on virtual time and without sound; the screen is drawn only for --png.
 [[noreturn]] void run_batch_headless(const fftscope::command_line& line) {
     say_extra_files_are_ignored(line.files);
+    refuse_picture_on_a_terminal(line.batch.png);
+    claim_files({{"--batch", line.files.front()}},
+                {{"--csv", line.batch.csv}, {"--png", line.batch.png}});
     machine_config config = machine_config_from_environment();
     config.video = "headless";
     config.audio = "null";
     config.script.clear();
-    config.shot = line.batch.png;
+    config.shot.clear();
     config.until_quit = true;
     machine_start(config, hosts, backends, &sndfile_importer);
-    fftscope::run_batch(line);
+    fftscope::run_batch(line, png_shot_write_to);
 }
 
 } // namespace
@@ -66,7 +113,7 @@ int main(int argc, char** argv) {
         return 0;
     case action::refused:
         std::fprintf(stderr, "fftscope: %s (fftscope --help says how to call it)\n",
-                     line.refusal.c_str());
+                     printable(line.refusal.c_str()).c_str());
         return 2;
     case action::batch: run_batch_headless(line);
     case action::run: run_program(argv[0], line.files);

@@ -1,7 +1,9 @@
 #include "audio/transport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
@@ -9,18 +11,22 @@
 #include "display/colours.h"
 #include "display/plot.h"
 #include "platform/console.h"
+#include "platform/open_file.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
 namespace fftscope {
 
 uint32_t offset, oldoff, strtoff, endoff;
+bool sound_cut;
 
 namespace {
 
 constexpr int columns = vpend - vpstart;
 constexpr uint32_t block_capacity = 65000; // samples the sample buffer holds
 constexpr int time_x = vpstart - 65, time_y = 465;
+std::string cut_told; // the file whose cut was told
+std::FILE* held_sound = nullptr;
 
 uint32_t frame_bytes() {
     return (bit16 + 1u) * (Stereo + 1u);
@@ -75,6 +81,16 @@ uint32_t read_frames(std::FILE* f, uint32_t frames) {
     return stored;
 }
 
+// A file changed under the program: the end it plays to stays as it was, said once a file.
+void tell_cut(const char* what) {
+    sound_cut = true;
+    if (cut_told == fname) return;
+    cut_told = fname;
+    std::fprintf(stderr, "fftscope: %s was cut while it was read at %.2f s: %s\n",
+                 printable(fname).c_str(),
+                 static_cast<double>(offset) / nSamplesPerSec / frame_bytes(), what);
+}
+
 // Frames left in the data chunk from the current position.
 uint32_t frames_left() {
     return offset < numdata ? (numdata - offset) / frame_bytes() : 0;
@@ -107,30 +123,40 @@ void draw_wav() {
 }
 
 void read_sample() {
-    if (!wave) return;
-    std::FILE* f = open_sound();
+    if (read_samples()) draw_wav();
+}
+
+bool read_samples() {
+    if (!wave) return false;
+    std::FILE* f = held_sound ? held_sound : open_sound();
     if (!f) {
+        tell_cut(system_reason(errno).c_str());
         gotoxy(1, 1);
         cprintf("File not found");
         getch();
         play = 0;
         pause = 1;
-        return;
+        return false;
     }
-    std::fseek(f, static_cast<long>(Foffset) + offset, SEEK_SET);
+    // A held stream is usually where the last block ended; a seek would ask the system.
+    const long at = static_cast<long>(Foffset) + offset;
+    if (f != held_sound || std::ftell(f) != at) std::fseek(f, at, SEEK_SET);
     Len = std::min(fft ? dLen : block_capacity, block_capacity);
     // With the position past endoff the difference wraps to a huge limit: no cut.
     const uint32_t limit = (endoff - offset) / frame_bytes();
     if (rangedef && limit < Len) Len = limit;
     const uint32_t wanted = Len;
     // The data chunk ends the sound: any chunk behind it is not played.
-    Len = read_frames(f, std::min(wanted, frames_left()));
-    std::fclose(f);
+    const uint32_t held = std::min(wanted, frames_left());
+    Len = read_frames(f, held);
+    if (Len < held)
+        tell_cut(std::ferror(f) ? system_reason(errno).c_str() : "it is shorter than it was");
+    if (f != held_sound) std::fclose(f);
     if (Len < wanted) stop_at(0);
     if (rangedef && Len == limit) stop_at(0);
     if (play) offset += Len * frame_bytes();
     if (rangedef && (offset >= endoff || offset <= strtoff)) stop_at(strtoff);
-    draw_wav();
+    return true;
 }
 
 void still() {
@@ -179,8 +205,15 @@ void move_curs() {
     draw_wav();
 }
 
+void hold_sound(std::FILE* f) {
+    held_sound = f;
+}
+
 void reset_transport() {
     offset = oldoff = strtoff = endoff = 0;
+    sound_cut = false;
+    cut_told.clear();
+    held_sound = nullptr;
 }
 
 } // namespace fftscope

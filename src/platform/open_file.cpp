@@ -18,14 +18,6 @@ const char* kind_of(mode_t mode) {
     return "not a regular file";
 }
 
-// strerror's sentence in the program's words: "No such file or directory" in lower case.
-std::string reason_of(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty() && !(text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]))))
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 // The bytes of the UTF-8 sequence that starts at p, or 0 when none valid does.
 size_t utf8_length(const unsigned char* p) {
     const unsigned char c = p[0];
@@ -38,16 +30,24 @@ size_t utf8_length(const unsigned char* p) {
 
 } // namespace
 
+// strerror's sentence in the program's words: "No such file or directory" in lower case.
+std::string system_reason(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty() && !(text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]))))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
 int open_regular_fd(const char* path, std::string& why) {
     // O_NONBLOCK: opening a FIFO with no writer would wait for one.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        why = reason_of(errno);
+        why = system_reason(errno);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        why = reason_of(errno);
+        why = system_reason(errno);
         ::close(fd);
         return -1;
     }
@@ -66,7 +66,7 @@ std::FILE* open_regular_file(const char* path, std::string& why) {
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
-        why = reason_of(errno);
+        why = system_reason(errno);
         ::close(fd);
     }
     return f;

@@ -8,6 +8,8 @@
 // directory", "permission denied", ...), or the kind of file it is ("a FIFO", "a
 // directory", "a device", "a socket").
 int open_regular_fd(const char* path, std::string& why);
+// The system's reason for error, in the program's words ("no space left on device").
+std::string system_reason(int error);
 // The same as a stream.
 std::FILE* open_regular_file(const char* path, std::string& why);
 // The text with every control character, and every byte that is not part of valid UTF-8,

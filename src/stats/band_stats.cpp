@@ -41,7 +41,7 @@ double amplitude(int32_t k) {
 
 } // namespace
 
-void calc_stats() {
+void calc_bands() {
     for (uint8_t band = 0; band < band_count; ++band) {
         const int16_t lo = first_bin(r[band][0]);
         const int16_t hi = last_bin(r[band][1], band);
@@ -52,10 +52,16 @@ void calc_stats() {
         } else {
             calc_mean(lo, hi, band);
         }
-        draw_stats(band, 0);
     }
     sum_meanamp = std::accumulate(mean, mean + band_count, 0.0);
     sum_maxamp = std::accumulate(max, max + band_count, 0.0);
+}
+
+// A row reads only its own band's values, so drawing them after all four are computed
+// draws what drawing each one as it came would.
+void calc_stats() {
+    calc_bands();
+    for (uint8_t band = 0; band < band_count; ++band) draw_stats(band, 0);
     draw_percents(0);
 }
 

@@ -70,18 +70,20 @@ void draw_stats(uint8_t band, uint8_t force) {
 }
 
 // A total of 0 (a silent block) leaves that column's shares as they were.
+void calc_percents() {
+    for (uint8_t b = 0; b < band_count; ++b) {
+        if (sum_meanamp != 0.0) meanperc[b] = mean[b] / sum_meanamp * 100.0;
+        if (sum_maxamp != 0.0) maxperc[b] = max[b] / sum_maxamp * 100.0;
+    }
+}
+
 void draw_percents(uint8_t force) {
+    calc_percents();
     msm_hide();
     for (uint8_t b = 0; b < band_count; ++b) {
         const int16_t y = row_y(b);
-        if (sum_meanamp != 0.0) {
-            meanperc[b] = mean[b] / sum_meanamp * 100.0;
-            update_share(mean_share_x, y, oldmeanperc[b], meanperc[b], force);
-        }
-        if (sum_maxamp != 0.0) {
-            maxperc[b] = max[b] / sum_maxamp * 100.0;
-            update_share(max_share_x, y, oldmaxperc[b], maxperc[b], force);
-        }
+        if (sum_meanamp != 0.0) update_share(mean_share_x, y, oldmeanperc[b], meanperc[b], force);
+        if (sum_maxamp != 0.0) update_share(max_share_x, y, oldmaxperc[b], maxperc[b], force);
     }
     msm_show();
 }

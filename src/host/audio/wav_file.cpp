@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/little_endian.h"
+#include "platform/open_file.h"
 
 namespace {
 
@@ -159,11 +160,12 @@ uint32_t WavReader::read(uint8_t* frames, uint32_t max) {
 }
 
 bool WavWriter::open(const char* path, const WavFormat& format) {
-    close();
-    file_ = std::fopen(path, "wb");
+    discard();
     format_ = format;
     data_bytes_ = 0;
-    return file_ && write_header();
+    why_.clear();
+    if (!output_open(out_, path, why_)) return false;
+    return write_header();
 }
 
 bool WavWriter::set_rate(uint32_t rate_hz) {
@@ -172,21 +174,29 @@ bool WavWriter::set_rate(uint32_t rate_hz) {
 }
 
 bool WavWriter::write(const uint8_t* bytes, size_t n) {
-    if (std::fwrite(bytes, 1, n, file_) != n) return false;
+    if (std::fwrite(bytes, 1, n, out_.stream) != n) return failed();
     data_bytes_ += uint32_t(n);
     return write_header();
 }
 
 bool WavWriter::close() {
-    if (!file_) return true;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed;
+    return output_commit(out_, why_);
+}
+
+void WavWriter::discard() {
+    output_discard(out_);
+}
+
+bool WavWriter::failed() {
+    why_ = system_reason(errno);
+    return false;
 }
 
 bool WavWriter::write_header() {
     const std::array<uint8_t, wav_header_bytes> h = wav_header(format_, data_bytes_);
-    return std::fseek(file_, 0, SEEK_SET) == 0 &&
-           std::fwrite(h.data(), 1, h.size(), file_) == h.size() &&
-           std::fseek(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
+    std::FILE* f = out_.stream;
+    const bool written = std::fseek(f, 0, SEEK_SET) == 0 &&
+                         std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
+                         std::fseek(f, 0, SEEK_END) == 0 && std::fflush(f) == 0;
+    return written || failed();
 }

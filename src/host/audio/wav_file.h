@@ -1,10 +1,13 @@
 // PCM WAV files on the host's side: a reader that finds the samples of any integer PCM
-// file, and a writer whose file is a valid WAV after every write.
+// file, and a writer whose file is a valid WAV after every write, put in place when it is whole.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "platform/output_file.h"
 
 struct WavFormat {
     uint16_t channels = 1;
@@ -48,6 +51,8 @@ class WavReader {
     int error_ = 0;
 };
 
+// The file is written under a temporary name beside the path and put in place, whole, by
+// close; a writer given up (or a terminating signal) leaves what was at the path as it was.
 class WavWriter {
   public:
     WavWriter() = default;
@@ -55,20 +60,24 @@ class WavWriter {
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Each returns false, with errno set, when the file cannot be written.
+    // Each returns false, with why() saying why, when the file cannot be written.
     bool open(const char* path, const WavFormat& format);
     // The header states the new rate from here on; the samples written stay as they are.
     bool set_rate(uint32_t rate_hz);
     // Appends bytes of whole frames and rewrites the header to count them.
     bool write(const uint8_t* bytes, size_t n);
     bool close();
-    bool is_open() const { return file_ != nullptr; }
+    void discard();
+    bool is_open() const { return out_.stream != nullptr; }
     const WavFormat& format() const { return format_; }
+    const std::string& why() const { return why_; }
 
   private:
     bool write_header();
+    bool failed(); // why() from errno
 
-    std::FILE* file_ = nullptr;
+    output_file out_;
     WavFormat format_;
     uint32_t data_bytes_ = 0;
+    std::string why_;
 };

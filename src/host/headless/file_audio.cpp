@@ -1,7 +1,6 @@
 #include "host/headless/file_audio.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,11 +78,10 @@ void open_input(const std::string& path) {
 
 // The run goes on to the end it was asked for, then ends with status 1.
 void lose_output(const char* what) {
-    const int error = errno;
     std::fprintf(stderr, "fftscope: FFTSCOPE_AUDIO_OUT=%s %s (%s); output is lost\n",
-                 printable(out_path.c_str()).c_str(), what, std::strerror(error));
+                 printable(out_path.c_str()).c_str(), what, out.why().c_str());
     machine_note_failure();
-    out.close();
+    out.discard();
 }
 
 void open_output(const std::string& path) {
@@ -122,7 +120,8 @@ uint32_t capture(uint8_t* dst, uint32_t max) {
     return pull_card_samples(to_card, dst, max, take_input);
 }
 
-// The writer rewrites the header after every block: the file is a valid WAV at every moment.
+// The writer rewrites the header after every block: the file is a valid WAV at every moment,
+// and takes its name when the run ends.
 void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     if (!out.is_open()) return;
     if (!out_rate_known && !out.set_rate(rate_hz)) return lose_output("cannot be written");

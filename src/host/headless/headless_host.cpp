@@ -15,6 +15,7 @@
 #include "platform/machine_config.h"
 #include "platform/mouse_driver.h"
 #include "platform/open_file.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -99,11 +100,24 @@ void reset_state() {
     buttons = 0;
 }
 
+// The script's screenshots are outputs of the run like any other: one that names a file the
+// run reads or writes otherwise is refused before anything is written.
+void claim_shots() {
+    for (const script_command& c : script.commands) {
+        if (c.op != script_op::shot) continue;
+        const std::string clash = claim_output_file("the input script's shot", c.path);
+        if (clash.empty()) continue;
+        std::fprintf(stderr, "fftscope: %s\n", clash.c_str());
+        std::exit(2);
+    }
+}
+
 bool open(const machine_config& config) {
     reset_state();
     shot_at_close = config.shot;
     until_quit = config.until_quit;
     if (!config.script.empty() && !load_script(config.script.c_str())) return false;
+    claim_shots();
     for (size_t i = 0; i < script.commands.size(); ++i)
         if (script.commands[i].op == script_op::key) keys_end = i + 1;
     return true;

@@ -5,25 +5,41 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/open_file.h"
+#include "platform/output_file.h"
 
 namespace {
 
-// libpng reports its own errors on stderr and then jumps back to the setjmp below.
-bool write_rows(FILE* file, const char* path) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool cannot_write(const char* name, const std::string& why) {
+    std::fprintf(stderr, "fftscope: cannot write the screenshot %s: %s\n", printable(name).c_str(),
+                 why.c_str());
+    return false;
+}
+
+[[noreturn]] void png_failed(png_structp png, png_const_charp message) {
+    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+    if (why) *why = message;
+    png_longjmp(png, 1);
+}
+
+// libpng's errors come back to the setjmp below with libpng's words, or the system's when a
+// write failed.
+bool write_rows(FILE* file, const char* name) {
+    std::string why;
+    errno = 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, png_failed, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
-        std::fprintf(stderr, "%s: out of memory for the PNG writer\n", path);
         png_destroy_write_struct(&png, nullptr);
-        return false;
+        return cannot_write(name, "out of memory for the PNG writer");
     }
     if (setjmp(png_jmpbuf(png))) {
-        std::fprintf(stderr, "%s: cannot write the screenshot\n", path);
         png_destroy_write_struct(&png, &info);
-        return false;
+        return cannot_write(name, errno ? system_reason(errno) : why);
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE,
@@ -70,17 +86,14 @@ bool map_to_colours(const std::vector<png_byte>& rgba, screen_image& pixels, con
 }
 
 bool write_file(const char* path) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", path, std::strerror(errno));
+    output_file out;
+    std::string why;
+    if (!output_open(out, path, why)) return cannot_write(path, why);
+    if (!write_rows(out.stream, path)) {
+        output_discard(out);
         return false;
     }
-    const bool written = write_rows(file, path);
-    if (std::fclose(file) != 0 && written) {
-        std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    return written;
+    return output_commit(out, why) || cannot_write(path, why);
 }
 
 } // namespace
@@ -89,6 +102,10 @@ bool png_shot_write(const char* path) {
     const bool written = write_file(path);
     if (!written) machine_note_failure();
     return written;
+}
+
+bool png_shot_write_to(std::FILE* file, const char* name) {
+    return write_rows(file, name);
 }
 
 bool png_shot_read(const char* path, screen_image& pixels) {

@@ -2,6 +2,7 @@
 // such a file read back into colour numbers.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/framebuffer.h"
 
@@ -10,5 +11,7 @@ using screen_image = uint8_t[screen_height][screen_width];
 // Both return false after printing why on stderr; a screenshot that cannot be written
 // also turns the run's status to 1.
 bool png_shot_write(const char* path);
+// Into a stream the caller opened and closes, named name in a message; no status noted.
+bool png_shot_write_to(std::FILE* file, const char* name);
 // Accepts only 640 x 480 images whose every pixel is exactly one of the 16 colours.
 bool png_shot_read(const char* path, screen_image& pixels);
