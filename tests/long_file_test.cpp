@@ -1,6 +1,6 @@
 // Long files through the running program: the strip fills from left to right while the
-// file loads, Esc stops a load and quits, and a data chunk beyond a file position's reach is
-// refused for what it is. The files are sparse: long, yet quick to make.
+// file loads, Esc stops a load and quits, and a data chunk beyond a file position's reach
+// plays through the decoder. The files are sparse: long, yet quick to make.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,8 +55,9 @@ TEST(LongFile, EscDuringTheLoadQuits) {
     EXPECT_EQ(screen_text(last, 5, 468, 19), std::string(19, ' ')) << "the load went on";
 }
 
-// The data chunk behind a 2.1 GB chunk of something else.
-TEST(LongFile, DataBeyondAFilePositionsReachIsRefusedForWhatItIs) {
+// The data chunk behind a 2.1 GB chunk of something else: beyond what the loader's file
+// position reaches, it plays through the decoder, which reads at 64-bit offsets.
+TEST(LongFile, DataBeyondAFilePositionsReachPlaysThroughTheDecoder) {
     scratch_dir dir;
     const std::string wav = dir.path("far.wav");
     const uint32_t skipped = 2150u << 20;
@@ -67,19 +68,21 @@ TEST(LongFile, DataBeyondAFilePositionsReachIsRefusedForWhatItIs) {
     std::vector<uint8_t> tail;
     append_tag(tail, "data");
     append_le32(tail, 100);
-    tail.insert(tail.end(), 100, 128);
+    const std::vector<uint8_t> sound = pattern(100);
+    tail.insert(tail.end(), sound.begin(), sound.end());
     std::FILE* f = std::fopen(wav.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(head.data(), 1, head.size(), f);
     std::fseek(f, static_cast<long>(skipped), SEEK_CUR); // the junk chunk's body, a hole
     std::fwrite(tail.data(), 1, tail.size(), f);
     std::fclose(f);
-    const program_run run = run_fftscope(dir, "wait 100\n", {wav});
+    const std::string shot = dir.path("shot.png"), played = dir.path("played.wav");
+    const program_run run = run_fftscope(
+        dir, "wait 100\nclick 160 453\nwait 300\n", {wav},
+        {{"FFTSCOPE_SHOT", shot}, {"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_OUT", played}});
     EXPECT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("Cannot play " + wav +
-                              ": its samples begin past the 2 GiB a file position can reach"),
-              std::string::npos)
-        << run.output;
+    EXPECT_EQ(screen_text(shot, 5, 468, 18), "far.wav 8bit Mono ");
+    EXPECT_EQ(wav_data(played), sound);
 }
 
 } // namespace

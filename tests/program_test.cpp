@@ -101,7 +101,7 @@ TEST(Program, RefusalIsClearedOnceItsKeyIsTaken) {
     const struct {
         std::string file, message;
     } cases[] = {
-        {dir.path("missing.wav"), "Unable to open file " + dir.path("missing.wav")},
+        {dir.path("missing.wav"), "Unable to open file ..."}, // a long name keeps its end
         {bad, "Cannot play " + bad + ": no format chunk"},
     };
     for (const auto& c : cases) {

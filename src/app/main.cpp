@@ -7,6 +7,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/fftscope.h"
+#include "host/audio/ffmpeg_import.h"
 #include "host/audio/sndfile_import.h"
 #include "host/headless/file_audio.h"
 #include "host/headless/headless_host.h"
@@ -21,6 +22,8 @@ namespace {
 
 const Host* const hosts[] = {&sdl_host, &headless_host, nullptr};
 const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nullptr};
+// FFmpeg's libraries take what libsndfile refuses.
+const SoundDecoder* const decoders[] = {&sndfile_decoder, &ffmpeg_decoder, nullptr};
 
 // The program reads one file, as it always has; a desktop user is told about the rest.
 void say_extra_files_are_ignored(const std::vector<std::string>& files) {
@@ -32,7 +35,7 @@ void say_extra_files_are_ignored(const std::vector<std::string>& files) {
 // The program's own argument vector: its name, then the files.
 [[noreturn]] void run_program(char* name, const std::vector<std::string>& files) {
     say_extra_files_are_ignored(files);
-    machine_start(machine_config_from_environment(), hosts, backends, &sndfile_importer);
+    machine_start(machine_config_from_environment(), hosts, backends, decoders);
     std::vector<char*> argv = {name};
     for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
     argv.push_back(nullptr);
@@ -48,7 +51,7 @@ void say_extra_files_are_ignored(const std::vector<std::string>& files) {
     config.script.clear();
     config.shot = line.batch.png;
     config.until_quit = true;
-    machine_start(config, hosts, backends, &sndfile_importer);
+    machine_start(config, hosts, backends, decoders);
     fftscope::run_batch(line);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
@@ -9,6 +11,7 @@
 #include "display/colours.h"
 #include "display/plot.h"
 #include "platform/console.h"
+#include "platform/sound_import.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -47,8 +50,8 @@ void draw_columns() {
 
 void draw_time(uint32_t position, int colour) {
     char text[32];
-    std::snprintf(text, sizeof text, "%2.2fsec",
-                  static_cast<double>(position) / nSamplesPerSec / (bit16 + 1) / (Stereo + 1));
+    format_time(text, sizeof text,
+                static_cast<double>(position) / nSamplesPerSec / (bit16 + 1) / (Stereo + 1));
     setcolor(colour);
     outtextxy(time_x, time_y, text);
 }
@@ -71,6 +74,25 @@ uint32_t read_frames(std::FILE* f, uint32_t frames) {
         const size_t got = std::fread(chunk, 1, want, f) / frame;
         for (size_t k = 0; k < got; ++k) aligned[stored++] = chunk[k * frame + frame - 1] ^ flip;
         if (got * frame < want) break;
+    }
+    return stored;
+}
+
+// An imported file's frames from the machine's decoder, each stored as the high byte of its
+// last channel, the byte an 8-bit sample would be.
+uint32_t read_imported(uint32_t frames) {
+    int16_t chunk[4096];
+    const uint32_t channels = Stereo + 1u;
+    const uint64_t first = offset / frame_bytes();
+    uint32_t stored = 0;
+    std::string why;
+    while (stored < frames) {
+        const size_t want = std::min<size_t>(std::size(chunk) / channels, frames - stored);
+        const long got = sound_read(first + stored, chunk, want, why);
+        if (got <= 0) break;
+        for (long k = 0; k < got; ++k)
+            aligned[stored++] =
+                static_cast<uint8_t>((chunk[k * channels + channels - 1] >> 8) ^ 0x80);
     }
     return stored;
 }
@@ -108,8 +130,9 @@ void draw_wav() {
 
 void read_sample() {
     if (!wave) return;
-    std::FILE* f = open_sound();
-    if (!f) {
+    const bool imported = sound_format() != nullptr;
+    std::FILE* f = imported ? nullptr : open_sound();
+    if (!imported && !f) {
         gotoxy(1, 1);
         cprintf("File not found");
         getch();
@@ -117,15 +140,16 @@ void read_sample() {
         pause = 1;
         return;
     }
-    std::fseek(f, static_cast<long>(Foffset) + offset, SEEK_SET);
+    if (f) std::fseek(f, static_cast<long>(Foffset) + offset, SEEK_SET);
     Len = std::min(fft ? dLen : block_capacity, block_capacity);
     // With the position past endoff the difference wraps to a huge limit: no cut.
     const uint32_t limit = (endoff - offset) / frame_bytes();
     if (rangedef && limit < Len) Len = limit;
     const uint32_t wanted = Len;
     // The data chunk ends the sound: any chunk behind it is not played.
-    Len = read_frames(f, std::min(wanted, frames_left()));
-    std::fclose(f);
+    const uint32_t frames = std::min(wanted, frames_left());
+    Len = imported ? read_imported(frames) : read_frames(f, frames);
+    if (f) std::fclose(f);
     if (Len < wanted) stop_at(0);
     if (rangedef && Len == limit) stop_at(0);
     if (play) offset += Len * frame_bytes();
