@@ -73,6 +73,14 @@ std::string codec_word(AVCodecID codec) {
     return word.substr(0, 12);
 }
 
+// A container by the first of FFmpeg's short names for it, in capitals: "MP3", "MOV".
+std::string kind_word(const AVInputFormat* kind) {
+    std::string word = kind->name;
+    word = word.substr(0, word.find(','));
+    for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return word;
+}
+
 // FFmpeg's sentence for an error code, with its first letter in lower case.
 std::string error_text(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = "";
@@ -188,7 +196,12 @@ bool FfmpegSource::open_container(const char* name, std::string& why) {
     container_->flags |= AVFMT_FLAG_CUSTOM_IO;
     container_->io_open = refuse_other_files;
     // Unknown bytes are no file of FFmpeg's either: the refusal stays libsndfile's.
-    if (avformat_open_input(&container_, name, nullptr, nullptr) < 0) return false;
+    const AVInputFormat* kind = nullptr;
+    if (av_probe_input_buffer2(io_, &kind, name, nullptr, 0, 0) < 0 || !kind) return false;
+    if (avformat_open_input(&container_, name, kind, nullptr) < 0) {
+        why = "damaged " + kind_word(kind) + ": no audio frame can be read from it";
+        return false;
+    }
     if (const int error = avformat_find_stream_info(container_, nullptr); error < 0) {
         why = "damaged: " + error_text(error);
         return false;
