@@ -156,6 +156,12 @@ std::string cut_front(const std::string& text, size_t room) {
     return "..." + text.substr(text.size() - (room - 3));
 }
 
+// The text's start, then "...", when it is longer than room.
+std::string cut_end(const std::string& text, size_t room) {
+    if (text.size() <= room) return text;
+    return text.substr(0, room - 3) + "...";
+}
+
 // "WHAT NAME: WHY" at the console's column 10, row 10, inside its 80 columns: a name too
 // long keeps its end, and a reason too long to share the row with enough of the name goes
 // on the next row. The message stands until a key is taken.
@@ -169,7 +175,7 @@ void say_about_file(const char* what, const std::string& why) {
     } else {
         cprintf("%s %s:", what, cut_front(name, row - std::strlen(what) - 2).c_str());
         gotoxy(10, 11);
-        cprintf("%s", cut_front(why, row).c_str());
+        cprintf("%s", cut_end(why, row).c_str());
     }
     getch();
 }
@@ -321,7 +327,7 @@ std::string play_time(uint64_t frames) {
 
 std::string too_long(uint64_t frames_at_most) {
     const SoundFormat& s = *sound_format();
-    return "longer than " + play_time(frames_at_most) + ", the most the program can play at " +
+    return "longer than the " + play_time(frames_at_most) + " it can play at " +
            std::to_string(s.rate_hz) + " Hz in " + (s.channels == 2 ? "stereo" : "mono");
 }
 
@@ -456,8 +462,8 @@ void format_time(char* text, size_t size, double seconds) {
     const auto whole = static_cast<uint64_t>(seconds);
     const unsigned s = whole % 60, m = whole / 60 % 60;
     const uint64_t h = whole / 3600;
-    if (whole < 6000)
-        std::snprintf(text, size, "%u:%02u", static_cast<unsigned>(whole / 60), s);
+    if (whole < 3600)
+        std::snprintf(text, size, "%u:%02u", m, s);
     else if (h < 100)
         std::snprintf(text, size, "%u:%02u:%02u", static_cast<unsigned>(h), m, s);
     else
