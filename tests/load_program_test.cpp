@@ -1,15 +1,19 @@
 // Loads refused through the running program: what is not a regular file is refused for its
 // kind at once, a FIFO never waited on; the message stays inside the screen's 80 columns
-// however long the name, and a name's control characters reach neither screen nor terminal.
+// however long the name, a name's control characters reach neither screen nor terminal, and
+// a damaged MP3 is called one.
 #include <gtest/gtest.h>
-
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
+#include "support/sound_files.h"
+#include "support/wav_files.h"
 
 namespace {
 
@@ -44,6 +48,11 @@ TEST(LoadProgram, MessagesStayInsideTheScreen) {
     ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
     dir.write(deep + "/notes.txt", "no sound");
     dir.write("red\x1b[31m.wav", "RIFF....WAVEjunk");
+    std::vector<float> tone(2 * 44100, 0.25f);
+    ASSERT_TRUE(write_sound("cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, tone));
+    std::vector<uint8_t> mp3 = read_file("cut.mp3");
+    mp3.resize(600); // its header and the start of a frame
+    ASSERT_TRUE(write_file("cut.mp3", mp3));
     const std::string gone = deep + "/gone.wav", notes = deep + "/notes.txt";
     const struct {
         std::string file, row;
@@ -53,6 +62,7 @@ TEST(LoadProgram, MessagesStayInsideTheScreen) {
         {notes,
          "Cannot play ..." + notes.substr(notes.size() - 26) + ": not a sound file it can read"},
         {"red\x1b[31m.wav", "Cannot play red\\x1b[31m.wav: no format chunk"},
+        {"cut.mp3", "Cannot play cut.mp3: damaged MP3: no audio frame can be read from it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
