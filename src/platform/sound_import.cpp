@@ -66,11 +66,14 @@ size_t marks_made(const Stream& s) {
 // The frames of a reading from the first that fall on a mark's frames become the mark.
 void make_marks(Stream& s, const int16_t* frames, long n) {
     const size_t values = frame_values(s);
-    for (long f = 0; f < n; ++f) {
-        const uint64_t frame = s.at + static_cast<uint64_t>(f);
-        if (frame % mark_every_frames >= mark_frames) continue;
-        if (frame / mark_every_frames >= marks_at_most) return;
-        s.marks.insert(s.marks.end(), frames + f * values, frames + (f + 1) * values);
+    const uint64_t end = s.at + static_cast<uint64_t>(n);
+    for (uint64_t k = s.at / mark_every_frames; k * mark_every_frames < end; ++k) {
+        if (k >= marks_at_most) return;
+        const uint64_t first = std::max(s.at, k * mark_every_frames);
+        const uint64_t last = std::min(end, k * mark_every_frames + mark_frames);
+        if (first < last)
+            s.marks.insert(s.marks.end(), frames + (first - s.at) * values,
+                           frames + (last - s.at) * values);
     }
 }
 
