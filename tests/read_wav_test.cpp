@@ -2,6 +2,7 @@
 #include "audio/read_wav.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "state/state.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
+#include "support/sound_files.h"
 #include "support/wav_files.h"
 
 namespace {
@@ -496,6 +498,35 @@ TEST_F(ReadWavImportTest, TheDecoderGoesWithTheNextLoadAndWithPuttingTheFileAway
     fftscope::put_file_away();
     EXPECT_EQ(sound_format(), nullptr);
     EXPECT_EQ(read_screen(5, 468, 20), std::string(20, ' ')) << "the description is erased";
+}
+
+// A run that never shows the strip loads without its peaks: a WAV and a FLAC, whose lengths
+// are known without reading them through, and an MP3, whose length is counted.
+TEST_F(ReadWavImportTest, WithoutTheEnvelopeAFileLoadsWithItsLengthAndNoPeaks) {
+    const std::vector<float> tone(2 * 11025, 0.5f);
+    ASSERT_TRUE(write_sound("tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 11025, tone));
+    const struct {
+        const char* name;
+        const char* sox_options; // none: written here
+        uint32_t numdata;
+    } cases[] = {
+        {"plain.wav", "-r 8000 -c 1 -b 16", 8000},
+        {"take.flac", "-r 22050 -c 2 -b 24", 22050},
+        {"tone.mp3", nullptr, 22050},
+    };
+    fftscope::envelope_wanted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadWavImportTest::SetUp();
+        if (c.sox_options)
+            load_sox(c.name, c.sox_options);
+        else
+            load(read_file(c.name), c.name);
+        EXPECT_EQ(fftscope::wave, 1);
+        EXPECT_EQ(fftscope::numdata, c.numdata);
+        EXPECT_EQ(std::count(fftscope::wmax, fftscope::wmax + 300, 0), 300);
+    }
+    fftscope::envelope_wanted = 1;
 }
 
 } // namespace

@@ -26,6 +26,7 @@ int16_t Stereo;
 uint8_t bit16;
 float pixlen;
 uint16_t wmax[300];
+uint8_t envelope_wanted = 1;
 
 namespace {
 
@@ -303,6 +304,7 @@ bool scan_wav(std::FILE* f, Load& l) {
     const uint64_t samples = l.h.data_bytes / sample_bytes;
     peak_scan scan{l};
     start_scan(scan, samples);
+    if (!envelope_wanted) scan.i = samples;
     std::fseek(f, l.h.data_at, SEEK_SET);
     auto* block = reinterpret_cast<uint8_t*>(read_block);
     while (scan.i < samples) {
@@ -355,7 +357,8 @@ int64_t scan_imported(peak_scan& scan, uint64_t samples, std::string& why) {
 
 // The decoder's file as 8-bit samples of its channels. The columns take their width from
 // the length the file states; a file that states none, or the wrong one, is read through a
-// second time once its length is known.
+// second time once its length is known. Without the envelope only a length that is not
+// known for sure is read through for.
 bool scan_import(Load& l, std::string& why) {
     const SoundFormat& s = *sound_format();
     const uint64_t frames_at_most = import_bytes_at_most / s.channels;
@@ -364,10 +367,13 @@ bool scan_import(Load& l, std::string& why) {
         return false;
     }
     peak_scan scan{l};
-    int64_t frames = scan_imported(scan, s.frames * s.channels, why);
-    if (frames >= 0 && static_cast<uint64_t>(frames) != s.frames)
+    int64_t frames = static_cast<int64_t>(s.frames);
+    if (envelope_wanted || !s.frames_exact)
+        frames = scan_imported(scan, envelope_wanted ? s.frames * s.channels : 0, why);
+    if (envelope_wanted && frames >= 0 && static_cast<uint64_t>(frames) != s.frames)
         frames = scan_imported(scan, static_cast<uint64_t>(frames) * s.channels, why);
     if (frames < 0) return false;
+    if (!envelope_wanted) start_scan(scan, static_cast<uint64_t>(frames) * s.channels);
     l.h = {s.channels, s.rate_hz, 8, 0, static_cast<uint32_t>(frames * s.channels)};
     l.imported = true;
     scale_peaks(l, scan.j);

@@ -12,6 +12,10 @@ extern int16_t Stereo;
 extern uint8_t bit16;
 extern float pixlen; // bytes of sample data per column of the waveform view
 extern uint16_t wmax[300];
+// 1: a load makes the strip's peaks. A run that never shows the strip (a batch that writes
+// no picture) sets 0 before it loads, and a file whose length is known then loads without
+// being read through. Not reset: it is the caller's.
+extern uint8_t envelope_wanted;
 
 // True when the file loaded; refused, or stopped by Esc, it changes nothing but the screen
 // under its message, which the caller draws again.

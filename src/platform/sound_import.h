@@ -13,6 +13,8 @@ struct SoundFormat {
     uint32_t rate_hz = 0;  // 1 to 65535
     // As the file states it, which may be an estimate; 0 when it does not say.
     uint64_t frames = 0;
+    // True where frames is what a reading through gives, unless the file is damaged.
+    bool frames_exact = false;
     // False where a seek may land near the frame asked for rather than on it, or where the
     // frames after it may differ a little from those a reading from the start gives.
     bool seeks_exactly = false;

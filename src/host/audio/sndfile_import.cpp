@@ -201,6 +201,7 @@ void* open_sndfile(int fd, const char*, SoundFormat& format, std::string& why) {
     format.source_rate_hz = static_cast<uint32_t>(info.samplerate);
     const bool counted = info.frames > 0 && info.frames != SF_COUNT_MAX;
     format.frames = counted ? static_cast<uint64_t>(info.frames) : 0;
+    format.frames_exact = length_stated(info);
     format.seeks_exactly = seeks_exactly(info.format);
     return import_stream_open(std::make_unique<SndfileSource>(std::move(file), sound, info), format,
                               why);
