@@ -1,7 +1,14 @@
-// Converting a 10-minute 96 kHz 24-bit stereo WAV, which the loader hands to the importer:
-// the importer alone (decoding, 96 to 48 kHz, 16 bits), and the whole load with the strip's
-// peaks. The file is read from the page cache after the first pass.
+// Files the machine's decoders read. A 10-minute 96 kHz 24-bit stereo WAV, which the loader
+// hands to them: one reading through (decoding, 96 to 48 kHz, 16 bits), and the whole load
+// with the strip's peaks. A 3-hour 48 kHz 24-bit stereo FLAC through `--batch --csv
+// /dev/null` beside sox decoding it alone, each process's peak resident memory reported.
+// The files are made once in the temporary directory and read from the page cache after
+// the first pass.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +18,7 @@
 
 #include "app/startup.h"
 #include "audio/read_wav.h"
+#include "host/audio/ffmpeg_import.h"
 #include "host/audio/sndfile_import.h"
 #include "platform/arena.h"
 #include "platform/graphics.h"
@@ -21,21 +29,32 @@
 
 namespace {
 
+const SoundDecoder* const decoders[] = {&sndfile_decoder, &ffmpeg_decoder, nullptr};
+
 std::string ten_minutes_96k() {
     return ten_minutes_of_tones("fftscope-bench-10min-96k.wav", "-r 96000 -b 24 -c 2");
 }
 
-void import_10min_96k(benchmark::State& state) {
+void decode_10min_96k(benchmark::State& state) {
     const std::string file = ten_minutes_96k();
     if (!std::filesystem::exists(file)) return state.SkipWithError("sox could not make the file");
+    sound_import_install(decoders);
+    std::vector<int16_t> block(1 << 16);
     for (auto _ : state) {
-        std::vector<uint8_t> wav;
-        std::string source, why;
-        if (!sndfile_importer.convert(file.c_str(), wav, source, why))
-            return state.SkipWithError(why.c_str());
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        SoundFormat format;
+        std::string why;
+        if (!sound_open(fd, file.c_str(), format, why)) return state.SkipWithError(why.c_str());
+        ::close(fd);
+        sound_keep();
+        uint64_t frames = 0;
+        while (const long got = sound_read(frames, block.data(), block.size() / 2, why))
+            frames += static_cast<uint64_t>(got);
+        benchmark::DoNotOptimize(frames);
     }
+    sound_import_install(nullptr);
 }
-BENCHMARK(import_10min_96k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(decode_10min_96k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void load_10min_96k(benchmark::State& state) {
     const std::string file = ten_minutes_96k();
@@ -45,16 +64,65 @@ void load_10min_96k(benchmark::State& state) {
     int driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
     fftscope::reset_program();
-    sound_import_install(&sndfile_importer);
+    sound_import_install(decoders);
     std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", file.c_str());
-    for (auto _ : state) {
-        fftscope::wave = 0;
-        fftscope::read_wav();
-        if (fftscope::wave != 1) return state.SkipWithError("the file did not load");
-    }
-    sound_release();
+    for (auto _ : state)
+        if (!fftscope::read_wav()) return state.SkipWithError("the file did not load");
     sound_import_install(nullptr);
 }
 BENCHMARK(load_10min_96k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+const std::string& three_hours_flac() {
+    static const std::string path = [] {
+        const std::string p =
+            (std::filesystem::temp_directory_path() / "fftscope-bench-3h-48k-24bit.flac").string();
+        if (!std::filesystem::exists(p))
+            std::system(("sox -n -r 48000 -b 24 -c 2 '" + p +
+                         "' synth 3:00:00 sine 300 sine 2500 vol 0.5 2>/dev/null")
+                            .c_str());
+        return p;
+    }();
+    return path;
+}
+
+// Runs the command, its output thrown away; its peak resident memory in MB, or -1.
+double peak_mb_of(const std::vector<std::string>& command) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+void three_hours(benchmark::State& state, const std::vector<std::string>& command) {
+    if (!std::filesystem::exists(three_hours_flac()))
+        return state.SkipWithError("sox could not make the file");
+    double peak_mb = 0;
+    for (auto _ : state)
+        if ((peak_mb = peak_mb_of(command)) < 0) return state.SkipWithError("the run failed");
+    state.counters["peak_MB"] = peak_mb;
+}
+
+void batch_3h_flac(benchmark::State& state) {
+    three_hours(state, {FFTSCOPE_BINARY, "--batch", three_hours_flac(), "--csv", "/dev/null"});
+}
+BENCHMARK(batch_3h_flac)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void sox_3h_flac(benchmark::State& state) {
+    three_hours(state, {"sox", three_hours_flac(), "-t", "raw", "/dev/null"});
+}
+BENCHMARK(sox_3h_flac)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -1,7 +1,8 @@
 // Any bytes at all as the WAV file: load them, then move through and read what loaded.
 // Built a second time with FFTSCOPE_WRITE_SEEDS, it writes the seed corpus instead; built
-// with FFTSCOPE_FUZZ_IMPORT, the machine has the importer on libsndfile, so that the bytes
-// the loader refuses go through libsndfile's decoders, the resampler and the image.
+// with FFTSCOPE_FUZZ_IMPORT, the machine has its decoders on libsndfile and FFmpeg, so that
+// the bytes the loader refuses go through their decoders, the resampler and the machine's
+// seeks.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "state/state.h"
 
 #ifdef FFTSCOPE_FUZZ_IMPORT
+#include "host/audio/ffmpeg_import.h"
 #include "host/audio/sndfile_import.h"
 #endif
 
@@ -150,7 +152,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit([] { std::remove(input_path); });
     std::snprintf(fftscope::fname, sizeof fftscope::fname, "%s", input_path);
 #ifdef FFTSCOPE_FUZZ_IMPORT
-    sound_import_install(&sndfile_importer);
+    static const SoundDecoder* const decoders[] = {&sndfile_decoder, &ffmpeg_decoder, nullptr};
+    sound_import_install(decoders);
 #endif
     return 0;
 }

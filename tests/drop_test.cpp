@@ -57,7 +57,8 @@ TEST_F(DropProgram, DropsEndAMessageAndLoadInTheirOrder) {
                               dropped_ + "\nwait 500\n");
     EXPECT_EQ(r.exit_status, 0) << r.output;
     EXPECT_EQ(loaded(), "dropped.wav 8bit Mono") << r.output;
-    const size_t first = r.output.find(missing1), second = r.output.find(missing2);
+    // The screen's message keeps a long name's end.
+    const size_t first = r.output.find("missing-1.wav"), second = r.output.find("missing-2.wav");
     ASSERT_NE(first, std::string::npos) << r.output;
     ASSERT_NE(second, std::string::npos) << r.output;
     EXPECT_LT(first, second) << r.output;

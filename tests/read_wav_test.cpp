@@ -2,6 +2,7 @@
 #include "audio/read_wav.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "host/audio/ffmpeg_import.h"
 #include "host/audio/sndfile_import.h"
 #include "host/headless/screen_reader.h"
 #include "platform/arena.h"
@@ -24,6 +26,7 @@
 #include "state/state.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
+#include "support/sound_files.h"
 #include "support/wav_files.h"
 
 namespace {
@@ -437,64 +440,93 @@ TEST_F(ReadWavSoxTest, RefusesWiderAndFloatSamples) {
     }
 }
 
-// Files the loader hands to the importer on libsndfile, made by sox.
+// Files the loader hands to the machine's decoders, made by sox.
 class ReadWavImportTest : public ReadWavSoxTest {
   protected:
     void SetUp() override {
         ReadWavSoxTest::SetUp();
-        sound_import_install(&sndfile_importer);
+        sound_import_install(decoders);
     }
     void TearDown() override {
-        sound_release();
         sound_import_install(nullptr);
         ReadWavSoxTest::TearDown();
     }
+    static constexpr const SoundDecoder* decoders[] = {&sndfile_decoder, &ffmpeg_decoder, nullptr};
 };
 
-// The loader reads the image as it reads a canonical file, and describes the source.
-TEST_F(ReadWavImportTest, AnImportedFileLoadsFromItsImage) {
+// The loader reads the decoder's frames as 8-bit samples, and describes the source.
+TEST_F(ReadWavImportTest, AnImportedFileLoadsThroughItsDecoder) {
     load_sox("take5.flac", "-r 22050 -c 2 -b 24");
     using namespace fftscope;
     EXPECT_EQ(wave, 1);
-    EXPECT_EQ(numdata, 44100u);
-    EXPECT_EQ(Foffset, 44);
+    EXPECT_EQ(numdata, 22050u);
+    EXPECT_EQ(Foffset, 0);
     EXPECT_EQ(Stereo, 1);
-    EXPECT_EQ(bit16, 1);
-    EXPECT_EQ(sound_image().size(), 44u + 44100u);
+    EXPECT_EQ(bit16, 0);
+    EXPECT_FLOAT_EQ(pixlen, 73.5f);
+    ASSERT_NE(sound_format(), nullptr);
+    EXPECT_EQ(*std::max_element(wmax, wmax + 300), 30);
     EXPECT_EQ(read_screen(5, 468, 23), "take5.flac 24bit Stereo");
+    EXPECT_EQ(read_screen(265, 450, 7), "0.50sec");
 }
 
-// An imported file stays loaded, image and all, when a damaged one is refused.
+// An imported file stays loaded, decoder and all, when a damaged one is refused.
 TEST_F(ReadWavImportTest, ADamagedFileChangesNothing) {
     load_sox("good.flac", "-r 22050 -c 2 -b 24");
     const Fields loaded = fields();
-    const std::vector<uint8_t> image = sound_image();
     Bytes damaged = read_file("good.flac");
     for (size_t k = damaged.size() / 2; k < damaged.size() / 2 + 100; ++k) damaged[k] ^= 0x5A;
     load(damaged, "bad.flac");
     EXPECT_TRUE(fields() == loaded);
-    EXPECT_EQ(sound_image(), image);
-    EXPECT_STREQ(sound_image_source(), "24bit");
+    ASSERT_NE(sound_format(), nullptr);
+    EXPECT_EQ(sound_format()->source, "24bit");
     const std::string expected = "Cannot play bad.flac: damaged after ";
     EXPECT_EQ(read_screen(console_x(10), console_y(10), expected.size()), expected);
 }
 
-// The image goes with the file: when a file the loader takes itself comes, and when the
+// The decoder goes with the file: when a file the loader takes itself comes, and when the
 // file is put away.
-TEST_F(ReadWavImportTest, TheImageIsReleasedByTheNextLoadAndByPuttingTheFileAway) {
+TEST_F(ReadWavImportTest, TheDecoderGoesWithTheNextLoadAndWithPuttingTheFileAway) {
     load_sox("deep.wav", "-r 8000 -c 1 -b 24");
-    ASSERT_FALSE(sound_image().empty());
-    paint_panel();
+    ASSERT_NE(sound_format(), nullptr);
     load_sox("plain.wav", "-r 8000 -c 1 -b 16");
-    EXPECT_EQ(sound_image().capacity(), 0u);
+    EXPECT_EQ(sound_format(), nullptr);
     EXPECT_EQ(read_screen(5, 468, 20), "plain.wav 16bit Mono");
-    paint_panel();
     load_sox("deep.wav", "-r 8000 -c 1 -b 24");
-    EXPECT_EQ(read_screen(5, 468, 19), "deep.wav 24bit Mono");
-    ASSERT_FALSE(sound_image().empty());
+    EXPECT_EQ(read_screen(5, 468, 20), "deep.wav 24bit Mono ") << "the one before is erased";
+    ASSERT_NE(sound_format(), nullptr);
     fftscope::put_file_away();
-    EXPECT_EQ(sound_image().capacity(), 0u);
+    EXPECT_EQ(sound_format(), nullptr);
     EXPECT_EQ(read_screen(5, 468, 20), std::string(20, ' ')) << "the description is erased";
+}
+
+// A run that never shows the strip loads without its peaks: a WAV and a FLAC, whose lengths
+// are known without reading them through, and an MP3, whose length is counted.
+TEST_F(ReadWavImportTest, WithoutTheEnvelopeAFileLoadsWithItsLengthAndNoPeaks) {
+    const std::vector<float> tone(2 * 11025, 0.5f);
+    ASSERT_TRUE(write_sound("tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 11025, tone));
+    const struct {
+        const char* name;
+        const char* sox_options; // none: written here
+        uint32_t numdata;
+    } cases[] = {
+        {"plain.wav", "-r 8000 -c 1 -b 16", 8000},
+        {"take.flac", "-r 22050 -c 2 -b 24", 22050},
+        {"tone.mp3", nullptr, 22050},
+    };
+    fftscope::envelope_wanted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadWavImportTest::SetUp();
+        if (c.sox_options)
+            load_sox(c.name, c.sox_options);
+        else
+            load(read_file(c.name), c.name);
+        EXPECT_EQ(fftscope::wave, 1);
+        EXPECT_EQ(fftscope::numdata, c.numdata);
+        EXPECT_EQ(std::count(fftscope::wmax, fftscope::wmax + 300, 0), 300);
+    }
+    fftscope::envelope_wanted = 1;
 }
 
 } // namespace

@@ -1,67 +1,57 @@
-// The importer on libsndfile: the rates it converts to, files of the kinds sox cannot write
-// (made here through libsndfile), its rounding and clipping, the channels it keeps, and its
-// refusals in the program's words.
+// The decoder on libsndfile: the rates it converts to, files of the kinds sox cannot write
+// (made here through libsndfile), its rounding and clipping, the channels it keeps, its
+// refusals in the program's words, and seeks that find their frame in every kind.
 #include "host/audio/sndfile_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "host/audio/wav_file.h"
-#include "platform/little_endian.h"
+#include "host/audio/import_stream.h"
 #include "platform/sound_import.h"
 #include "support/run_program.h"
+#include "support/sound_files.h"
 #include "support/wav_files.h"
 
 namespace {
 
-struct Image {
-    bool made = false;
-    std::vector<uint8_t> wav;
-    std::string source, why;
-    uint16_t channels() const { return le16(&wav[22]); }
-    uint32_t rate_hz() const { return le32(&wav[24]); }
-    size_t frames() const { return (wav.size() - wav_header_bytes) / (2 * channels()); }
-    int16_t sample(size_t k) const {
-        return static_cast<int16_t>(le16(&wav[wav_header_bytes + 2 * k]));
-    }
+struct Decoded : decoded_sound {
+    size_t frames() const { return samples.size() / channels; }
     // Over the middle half, away from a coder's start and end.
     double middle_rms() const {
-        const size_t n = 2 * frames(), first = n / 4, last = n - n / 4;
+        const size_t n = samples.size(), first = n / 4, last = n - n / 4;
         double sum = 0;
-        for (size_t k = first; k < last; ++k) sum += double(sample(k)) * sample(k);
+        for (size_t k = first; k < last; ++k) sum += double(samples[k]) * samples[k];
         return std::sqrt(sum / double(last - first));
     }
 };
 
-Image import(const std::string& path) {
-    Image image;
-    image.made = sndfile_importer.convert(path.c_str(), image.wav, image.source, image.why);
-    return image;
+Decoded decode(const std::string& path) {
+    return {decode_sound(path)};
 }
 
-// Writes interleaved frames through libsndfile; false when it cannot.
-bool write_sound(const std::string& path, int format, int channels, int rate_hz,
-                 const std::vector<float>& samples) {
-    SF_INFO info{};
-    info.format = format;
-    info.channels = channels;
-    info.samplerate = rate_hz;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    const bool written = sf_writef_float(f, samples.data(), frames) == frames;
-    return sf_close(f) == 0 && written;
+// A format of the decoder's own, beside what it decodes.
+SoundFormat format_of(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    SoundFormat format;
+    std::string why;
+    if (void* stream = sndfile_decoder.open(fd, path.c_str(), format, why))
+        sndfile_decoder.close(stream);
+    ::close(fd);
+    return format;
 }
 
-// A second of a 1 kHz tone at half scale, the same in both channels of a 48 kHz file.
-std::vector<float> stereo_tone() {
+// Seconds of a 1 kHz tone at half scale, the same in both channels of a 48 kHz file.
+std::vector<float> stereo_tone(int seconds = 1) {
     std::vector<float> s;
-    for (int i = 0; i < 48000; ++i) s.insert(s.end(), 2, 0.5f * std::sin(2 * M_PI * i / 48.0f));
+    for (int i = 0; i < 48000 * seconds; ++i)
+        s.insert(s.end(), 2, 0.5f * std::sin(2 * M_PI * i / 48.0f));
     return s;
 }
 
@@ -90,13 +80,13 @@ TEST(SndfileImport, KindsThatSoxCannotWriteLoadWithTheirWord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(write_sound(dir.path(c.name), c.format, 2, 48000, stereo_tone()));
-        const Image image = import(dir.path(c.name));
-        ASSERT_TRUE(image.made) << image.why;
-        EXPECT_EQ(image.source, c.word);
-        EXPECT_EQ(image.channels(), 2);
-        EXPECT_EQ(image.rate_hz(), 48000u);
-        EXPECT_NEAR(image.frames(), 48000, 48000 / 50); // a coder's padding or trim
-        EXPECT_NEAR(image.middle_rms(), 16384 / std::sqrt(2.0), 1000);
+        const Decoded d = decode(dir.path(c.name));
+        ASSERT_TRUE(d.made) << d.why;
+        EXPECT_EQ(format_of(dir.path(c.name)).source, c.word);
+        EXPECT_EQ(d.channels, 2);
+        EXPECT_EQ(d.rate_hz, 48000u);
+        EXPECT_NEAR(d.frames(), 48000, 48000 / 50); // a coder's padding or trim
+        EXPECT_NEAR(d.middle_rms(), 16384 / std::sqrt(2.0), 1000);
     }
 }
 
@@ -114,11 +104,11 @@ TEST(SndfileImport, SamplesAreRoundedHalfAwayFromZeroAndClipped) {
     for (const auto& c : cases) samples.push_back(c.in);
     const std::string path = dir.path("values.wav");
     ASSERT_TRUE(write_sound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000, samples));
-    const Image image = import(path);
-    ASSERT_TRUE(image.made) << image.why;
-    ASSERT_EQ(image.frames(), std::size(cases));
+    const Decoded d = decode(path);
+    ASSERT_TRUE(d.made) << d.why;
+    ASSERT_EQ(d.frames(), std::size(cases));
     for (size_t k = 0; k < std::size(cases); ++k)
-        EXPECT_EQ(image.sample(k), cases[k].out) << "sample " << cases[k].in;
+        EXPECT_EQ(d.samples[k], cases[k].out) << "sample " << cases[k].in;
 }
 
 TEST(SndfileImport, OfMoreChannelsTheFirstTwoAreKept) {
@@ -129,45 +119,105 @@ TEST(SndfileImport, OfMoreChannelsTheFirstTwoAreKept) {
             samples.push_back(static_cast<float>((channel + 1) * 1000 + frame) / 32768);
     const std::string path = dir.path("quad.wav");
     ASSERT_TRUE(write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 22050, samples));
-    const Image image = import(path);
-    ASSERT_TRUE(image.made) << image.why;
-    ASSERT_EQ(image.channels(), 2);
-    ASSERT_EQ(image.frames(), 1000u);
+    const Decoded d = decode(path);
+    ASSERT_TRUE(d.made) << d.why;
+    EXPECT_EQ(format_of(path).source_channels, 4);
+    ASSERT_EQ(d.channels, 2);
+    ASSERT_EQ(d.frames(), 1000u);
     for (int frame = 0; frame < 1000; ++frame) {
-        ASSERT_EQ(image.sample(2 * frame), 1000 + frame);
-        ASSERT_EQ(image.sample(2 * frame + 1), 2000 + frame);
+        ASSERT_EQ(d.samples[2 * frame], 1000 + frame);
+        ASSERT_EQ(d.samples[2 * frame + 1], 2000 + frame);
     }
 }
 
+// A file libsndfile does not know is no refusal of its own (the next decoder may know it);
+// an MPEG stream whose frames its decoder cannot start on is taken for one of those.
 TEST(SndfileImport, RefusalsSayWhyInTheProgramsWords) {
     const scratch_dir dir;
-    const std::string flac = dir.path("tone.flac");
-    std::vector<float> long_tone;
-    for (int k = 0; k < 10; ++k) {
-        const std::vector<float> second = stereo_tone();
-        long_tone.insert(long_tone.end(), second.begin(), second.end());
-    }
-    ASSERT_TRUE(write_sound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, long_tone));
+    const std::string flac = dir.path("tone.flac"), mp3 = dir.path("tone.mp3");
+    ASSERT_TRUE(write_sound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, stereo_tone(10)));
+    ASSERT_TRUE(
+        write_sound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 48000, stereo_tone()));
     std::vector<uint8_t> bytes = read_file(flac);
     ASSERT_GT(bytes.size(), 4000u);
     for (size_t k = bytes.size() / 2; k < bytes.size() / 2 + 200; ++k) bytes[k] ^= 0x5A;
     ASSERT_TRUE(write_file(dir.path("bad.flac"), bytes));
     bytes.resize(bytes.size() / 2);
     ASSERT_TRUE(write_file(dir.path("cut.flac"), bytes));
+    bytes = read_file(mp3);
+    bytes.resize(600);
+    ASSERT_TRUE(write_file(dir.path("cut.mp3"), bytes));
     const struct {
         std::string file, why;
     } cases[] = {
-        {dir.write("junk.txt", "no sound here"), "not a sound file it can read"},
+        {dir.write("junk.txt", "no sound here"), ""},
         {dir.write("bad.wav", "RIFF....WAVEjunk"), "error in WAV file: no 'data' chunk marker"},
         {dir.path("bad.flac"), "damaged after "},
         {dir.path("cut.flac"), "damaged after "},
+        {dir.path("cut.mp3"), ""},
     };
     for (const auto& c : cases) {
-        const Image image = import(c.file);
-        EXPECT_FALSE(image.made) << c.file;
-        EXPECT_EQ(image.why.substr(0, c.why.size()), c.why) << image.why;
-        EXPECT_TRUE(image.wav.empty()) << c.file;
+        const Decoded d = decode(c.file);
+        EXPECT_FALSE(d.made) << c.file;
+        EXPECT_EQ(d.why.substr(0, std::max<size_t>(c.why.size(), 1)), c.why) << c.file;
     }
+}
+
+// Through the machine: each kind read through once, then read at places all over, gives
+// the frames the reading gave, exactly where the decoder seeks exactly and within a
+// rounding where it decodes on from a page (Vorbis, whose seeks near the end land late),
+// a frame (MP3) or a resampler's restart (96 kHz).
+TEST(SndfileImport, SeeksInEveryKindFindTheFramesAReadingFromTheStartGives) {
+    const scratch_dir dir;
+    std::vector<float> noise;
+    uint32_t state = 1;
+    for (int i = 0; i < 2 * 96000 * 8; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.push_back(static_cast<float>(static_cast<int32_t>(state) / 4294967296.0));
+    }
+    const struct {
+        const char* name;
+        int format;
+        int rate_hz;
+        int tolerance;
+    } cases[] = {
+        {"noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 0},
+        {"noise.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 4},
+        {"noise.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 4},
+        {"high.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000, 4},
+    };
+    const SoundDecoder* const decoders[] = {&sndfile_decoder, nullptr};
+    sound_import_install(decoders);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path(c.name);
+        const size_t frames = 8 * c.rate_hz;
+        ASSERT_TRUE(write_sound(path, c.format, 2, c.rate_hz,
+                                std::vector<float>(noise.begin(), noise.begin() + 2 * frames)));
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        SoundFormat format;
+        std::string why;
+        ASSERT_TRUE(sound_open(fd, path.c_str(), format, why)) << why;
+        ::close(fd);
+        sound_keep();
+        std::vector<int16_t> whole;
+        std::vector<int16_t> block(8192 * 2);
+        for (long got; (got = sound_read(whole.size() / 2, block.data(), 8192, why)) > 0;)
+            whole.insert(whole.end(), block.begin(), block.begin() + 2 * got);
+        const uint64_t total = whole.size() / 2;
+        ASSERT_GT(total, 300000u) << why;
+        for (const uint64_t at : {total - 1000, uint64_t{100}, uint64_t{200000}, total - 5000,
+                                  uint64_t{0}, uint64_t{131072}, total / 2 + 7}) {
+            const long got = sound_read(at, block.data(), 1000, why);
+            ASSERT_EQ(got, 1000) << at << ": " << why;
+            int worst = 0;
+            for (size_t k = 0; k < 2000; ++k)
+                worst = std::max(worst, std::abs(block[k] - whole[2 * at + k]));
+            EXPECT_LE(worst, c.tolerance) << "a read at frame " << at << " of " << total;
+        }
+        sound_release();
+    }
+    sound_import_install(nullptr);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "platform/open_file.h"
 #include "platform/output_file.h"
 #include "platform/pc_keys.h"
+#include "platform/sound_import.h"
 #include "state/band_values.h"
 #include "state/state.h"
 #include "stats/band_stats.h"
@@ -203,6 +204,7 @@ void set_up(const batch_request& batch) {
 // Opening the file again for every block would cost more than the block's transform; the
 // whole run reads one stream through a buffer of many blocks.
 void hold_sound_open() {
+    if (sound_format()) return; // an import is read from its decoder
     static char buffer[1 << 16];
     std::FILE* f = open_sound();
     if (f) std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
@@ -227,6 +229,8 @@ void run_batch(const command_line& line, picture_writer write_picture) {
     const std::string& file = line.files.front();
     check_readable(file);
     copy_file_name(file.c_str());
+    // Without a picture nobody sees the strip: the load need not read the file for its peaks.
+    envelope_wanted = line.batch.png.empty() ? 0 : 1;
     initalise();
     if (wave != 1) std::exit(1); // the refusal said why
     if (const std::string why = bands_refusal(line.batch, nSamplesPerSec); !why.empty()) {

@@ -179,7 +179,7 @@ void print_usage(std::FILE* to) {
         "       fftscope --list-devices | --help | --version\n"
         "\n"
         "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
-        "FILE (WAV, W64, RF64, AIFF, FLAC, Ogg Vorbis or Opus, MP3, ...) it shows the file's\n"
+        "FILE (WAV, AIFF, FLAC, Ogg, MP3, AAC or ALAC in .m4a, WMA, ...) it shows the file's\n"
         "waveform and plays it while it analyses it. Only the first file is taken; a name that\n"
         "starts with '-' goes after '--' (--batch -- -take.wav).\n"
         "\n"

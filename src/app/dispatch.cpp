@@ -1,6 +1,5 @@
 #include "app/dispatch.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -223,14 +222,7 @@ void chk_keys() {
 void chk_drop() {
     std::string path;
     if (!machine_take_dropped_file(path)) return;
-    if (path.size() >= sizeof fname) {
-        std::fprintf(stderr, "fftscope: the dropped file's name is too long: %s\n", path.c_str());
-        return;
-    }
-    if (wave == 1) put_file_away();
-    set_fname(path.c_str());
-    offset = 0;
-    load_file();
+    load_named(path.c_str());
     common_tail();
 }
 

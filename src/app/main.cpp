@@ -10,6 +10,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/fftscope.h"
+#include "host/audio/ffmpeg_import.h"
 #include "host/audio/sndfile_import.h"
 #include "host/headless/file_audio.h"
 #include "host/headless/headless_host.h"
@@ -27,6 +28,8 @@ namespace {
 
 const Host* const hosts[] = {&sdl_host, &headless_host, nullptr};
 const AudioDevice* const backends[] = {&sdl_audio, &null_audio, &file_audio, nullptr};
+// FFmpeg's libraries take what libsndfile refuses.
+const SoundDecoder* const decoders[] = {&sndfile_decoder, &ffmpeg_decoder, nullptr};
 
 // The program reads one file, as it always has; a desktop user is told about the rest.
 void say_extra_files_are_ignored(const std::vector<std::string>& files) {
@@ -69,7 +72,7 @@ std::string first_file(const std::vector<std::string>& files) {
                  {"FFTSCOPE_SCRIPT", script_used ? config.script : ""}},
                 {{"FFTSCOPE_AUDIO_OUT", file_audio_used ? config.audio_out : ""},
                  {"FFTSCOPE_SHOT", config.shot}});
-    machine_start(config, hosts, backends, &sndfile_importer);
+    machine_start(config, hosts, backends, decoders);
     std::vector<char*> argv = {name};
     for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
     argv.push_back(nullptr);
@@ -95,7 +98,7 @@ void refuse_picture_on_a_terminal(const std::string& png) {
     config.script.clear();
     config.shot.clear();
     config.until_quit = true;
-    machine_start(config, hosts, backends, &sndfile_importer);
+    machine_start(config, hosts, backends, decoders);
     fftscope::run_batch(line, png_shot_write_to);
 }
 

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/params.h"
@@ -16,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "platform/open_file.h"
 #include "platform/sound_import.h"
 #include "pointer/msm.h"
 #include "state/band_values.h"
@@ -44,6 +47,23 @@ void show_title() {
     const std::string title = wave == 1 ? std::string("fftscope \u2014 ") + base_name(fname)
                                         : std::string("fftscope \u2014 live input");
     machine_set_title(title.c_str());
+}
+
+// A file that loads brings its rate, which the panel shows at once.
+void show_loaded() {
+    show_title();
+    draw_wav();
+    draw_buttons();
+    show_stats(0);
+    play = 0;
+    pause = 0;
+}
+
+// A refusal's message stands over the screen until its key is taken; then the screen is
+// drawn again as it was.
+void show_refused() {
+    if (fname[0] != '\0') redraw_screen();
+    show_title();
 }
 
 } // namespace
@@ -89,20 +109,31 @@ void allocate_spectrum() {
     imag = Fimag;
 }
 
-// A refusal's message stands over the screen until its key is taken; then the screen is
-// drawn again. A file that loads brings its rate, which the panel shows at once.
 void load_file() {
-    read_wav();
-    show_title();
-    if (wave != 1) {
-        if (fname[0] != '\0') redraw_screen();
+    if (read_wav())
+        show_loaded();
+    else
+        show_refused();
+}
+
+// The name changes only with the file it names.
+void load_named(const char* name) {
+    if (std::strlen(name) >= sizeof fname) {
+        std::fprintf(stderr, "fftscope: the file's name is too long: %s\n",
+                     printable(name).c_str());
         return;
     }
-    draw_wav();
-    draw_buttons();
-    show_stats(0);
-    play = 0;
-    pause = 0;
+    char kept[sizeof fname];
+    std::strcpy(kept, fname);
+    set_fname(name);
+    if (!read_wav()) {
+        set_fname(kept);
+        show_refused();
+        return;
+    }
+    offset = 0;
+    rangedef = 0;
+    show_loaded();
 }
 
 void put_file_away() {
@@ -110,7 +141,7 @@ void put_file_away() {
     rangedef = 0;
     draw_wav();
     show_det();
-    sound_release(); // after show_det, which erases the description it drew
+    sound_release();
     draw_buttons();
     show_title();
 }

@@ -12,6 +12,9 @@ void initalise();
 void allocate_spectrum();
 // Loads the file named by fname; when it loads, shows its waveform and buttons, stopped.
 void load_file();
+// Loads the file named from its start in place of the one open, and names it; refused, it
+// leaves the program as it was: the same file, position, range and screen.
+void load_named(const char* name);
 // Back to live input: the waveform and the file's details go.
 void put_file_away();
 [[noreturn]] void quit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "audio/card_io.h"
@@ -12,6 +13,7 @@
 #include "display/plot.h"
 #include "platform/console.h"
 #include "platform/open_file.h"
+#include "platform/sound_import.h"
 #include "pointer/msm.h"
 #include "state/state.h"
 
@@ -53,8 +55,8 @@ void draw_columns() {
 
 void draw_time(uint32_t position, int colour) {
     char text[32];
-    std::snprintf(text, sizeof text, "%2.2fsec",
-                  static_cast<double>(position) / nSamplesPerSec / (bit16 + 1) / (Stereo + 1));
+    format_time(text, sizeof text,
+                static_cast<double>(position) / nSamplesPerSec / (bit16 + 1) / (Stereo + 1));
     setcolor(colour);
     outtextxy(time_x, time_y, text);
 }
@@ -89,6 +91,24 @@ void tell_cut(const char* what) {
     std::fprintf(stderr, "fftscope: %s was cut while it was read at %.2f s: %s\n",
                  printable(fname).c_str(),
                  static_cast<double>(offset) / nSamplesPerSec / frame_bytes(), what);
+}
+
+// An imported file's frames from the machine's decoder, each stored as the high byte of its
+// last channel, the byte an 8-bit sample would be.
+uint32_t read_imported(uint32_t frames, std::string& why) {
+    int16_t chunk[4096];
+    const uint32_t channels = Stereo + 1u;
+    const uint64_t first = offset / frame_bytes();
+    uint32_t stored = 0;
+    while (stored < frames) {
+        const size_t want = std::min<size_t>(std::size(chunk) / channels, frames - stored);
+        const long got = sound_read(first + stored, chunk, want, why);
+        if (got <= 0) break;
+        for (long k = 0; k < got; ++k)
+            aligned[stored++] =
+                static_cast<uint8_t>((chunk[k * channels + channels - 1] >> 8) ^ 0x80);
+    }
+    return stored;
 }
 
 // Frames left in the data chunk from the current position.
@@ -128,8 +148,9 @@ void read_sample() {
 
 bool read_samples() {
     if (!wave) return false;
-    std::FILE* f = held_sound ? held_sound : open_sound();
-    if (!f) {
+    const bool imported = sound_format() != nullptr;
+    std::FILE* f = imported ? nullptr : held_sound ? held_sound : open_sound();
+    if (!imported && !f) {
         tell_cut(system_reason(errno).c_str());
         gotoxy(1, 1);
         cprintf("File not found");
@@ -140,7 +161,7 @@ bool read_samples() {
     }
     // A held stream is usually where the last block ended; a seek would ask the system.
     const long at = static_cast<long>(Foffset) + offset;
-    if (f != held_sound || std::ftell(f) != at) std::fseek(f, at, SEEK_SET);
+    if (f && (f != held_sound || std::ftell(f) != at)) std::fseek(f, at, SEEK_SET);
     Len = std::min(fft ? dLen : block_capacity, block_capacity);
     // With the position past endoff the difference wraps to a huge limit: no cut.
     const uint32_t limit = (endoff - offset) / frame_bytes();
@@ -148,10 +169,13 @@ bool read_samples() {
     const uint32_t wanted = Len;
     // The data chunk ends the sound: any chunk behind it is not played.
     const uint32_t held = std::min(wanted, frames_left());
-    Len = read_frames(f, held);
-    if (Len < held)
-        tell_cut(std::ferror(f) ? system_reason(errno).c_str() : "it is shorter than it was");
-    if (f != held_sound) std::fclose(f);
+    std::string why;
+    Len = imported ? read_imported(held, why) : read_frames(f, held);
+    if (Len < held) {
+        if (f && std::ferror(f)) why = system_reason(errno);
+        tell_cut(why.empty() ? "it is shorter than it was" : why.c_str());
+    }
+    if (f && f != held_sound) std::fclose(f);
     if (Len < wanted) stop_at(0);
     if (rangedef && Len == limit) stop_at(0);
     if (play) offset += Len * frame_bytes();

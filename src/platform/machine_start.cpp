@@ -30,7 +30,7 @@ void fail_at_exit_after_a_failure() {
 } // namespace
 
 void machine_start(const machine_config& config, const Host* const* hosts,
-                   const AudioDevice* const* backends, const SoundImporter* importer) {
+                   const AudioDevice* const* backends, const SoundDecoder* const* decoders) {
     // Once a process, however often the machine starts (the tests start it many times).
     [[maybe_unused]] static const bool failure_watched =
         std::atexit(fail_at_exit_after_a_failure) == 0;
@@ -42,5 +42,5 @@ void machine_start(const machine_config& config, const Host* const* hosts,
     machine_run_on(host);
     mouse_driver_install();
     sound_card_install(config, backends);
-    sound_import_install(importer);
+    sound_import_install(decoders);
 }

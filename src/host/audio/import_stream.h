@@ -1,0 +1,38 @@
+// What the host's decoders share: a file's float frames of every channel at its own rate,
+// made into the machine's stream of 16-bit frames of its first two channels, a rate above
+// 65535 Hz resampled by libsoxr to the largest half, quarter, ... of it that fits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SoundFormat;
+
+// One decoder's file.
+class SoundSource {
+  public:
+    virtual ~SoundSource() = default;
+    // Up to n frames into to, interleaved: fewer only at the end, 0 there, -1 with why when
+    // the file cannot be read on.
+    virtual long read(float* to, size_t n, std::string& why) = 0;
+    // To a frame, for the next read; false when it cannot go there.
+    virtual bool seek(uint64_t frame) = 0;
+};
+
+// The machine's stream of the source, whose decoder has set format's source fields, frames
+// (at the source's rate, 0 when unknown) and seeks_exactly; channels, rate_hz and frames
+// are set here for what the stream gives. nullptr with why when the resampler cannot start.
+void* import_stream_open(std::unique_ptr<SoundSource> source, SoundFormat& format,
+                         std::string& why);
+// The rest of a SoundDecoder, the same for every decoder.
+long import_stream_read(void* stream, int16_t* to, size_t n, std::string& why);
+bool import_stream_seek(void* stream, uint64_t frame);
+void import_stream_close(void* stream);
+
+// The rate a file of rate_hz is converted to: 88200 -> 44100, 192000 -> 48000. Halving keeps
+// a rate of the 44.1 and 48 kHz families in its family.
+uint32_t imported_rate_hz(uint32_t rate_hz);
+// A sample in -1 .. 1 as 16-bit, rounded half away from 0; overloads are clipped, and a NaN
+// is taken as the lowest value.
+int16_t pcm16(float sample);
