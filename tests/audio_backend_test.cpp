@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,27 @@ TEST(BackendChoice, UnknownNameListsTheChoices) {
     EXPECT_EXIT(sound_card_install(config, backends), testing::ExitedWithCode(1),
                 "FFTSCOPE_AUDIO=bogus is not an audio backend; choose one of:\n  sdl .*\n  null "
                 ".*\n  file ");
+}
+
+// Where no sound server answers SDL falls back to ALSA; on a machine without the sound card
+// asked for, the start ends with one line of the program's own (naming the way to run
+// without sound), not the library's screenful of errors.
+TEST(Program, NoSoundDeviceIsOneLineWithoutTheLibrarysNoise) {
+    scratch_dir dir;
+    const program_run run = run_fftscope(dir, "", {},
+                                         {{"FFTSCOPE_AUDIO", "sdl"},
+                                          {"SDL_AUDIODRIVER", "alsa"},
+                                          {"ALSA_CARD", "no-such-card"},
+                                          {"HOME", dir.path("")}});
+    EXPECT_EQ(run.exit_status, 1);
+    std::istringstream lines(run.output);
+    int naming_null = 0;
+    for (std::string line; std::getline(lines, line);) {
+        naming_null += line.find("FFTSCOPE_AUDIO=null") != std::string::npos;
+        EXPECT_TRUE(line.starts_with("fftscope: ") || line == "Sound Blaster not found at 0220h")
+            << line;
+    }
+    EXPECT_EQ(naming_null, 1) << run.output;
 }
 
 // The sdl backend on a real sound server: tools/pulse-null.sh gives a null sink whose

@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -197,8 +198,30 @@ void check_named(const std::string& name, bool capture, const char* variable) {
     std::exit(1);
 }
 
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// Where no sound server answers, SDL falls back to ALSA, whose library writes a screenful
+// of its own errors to stderr for a machine without a sound card; SDL's message says the
+// same in a line of ours. The library is the one SDL loads, where it is installed at all.
+void quiet_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(ignore_alsa_error);
+}
+
+bool init_audio() {
+    quiet_alsa();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 bool open_sdl(const machine_config& config) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!init_audio()) {
         std::fprintf(stderr,
                      "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "
                      "runs without one\n",
@@ -242,7 +265,7 @@ void look_for_devices() {
     if (now - last_retry_us < retry_interval_us) return;
     last_retry_us = now;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (!init_audio()) return;
     std::string recording_why, playback_why;
     if (!open_devices(recording_why, playback_why)) return;
     devices_lost = false;
@@ -379,7 +402,7 @@ void list_side(std::FILE* to, bool capture) {
 }
 
 void list_devices(std::FILE* to) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!init_audio()) {
         std::fprintf(stderr, "fftscope: no audio devices (SDL_InitSubSystem: %s)\n",
                      SDL_GetError());
         return;
