@@ -312,6 +312,7 @@ TEST(Program, NoSoundDeviceIsOneLineWithoutTheLibrarysNoise) {
     scratch_dir dir;
     const program_run run = run_fftscope(dir, "", {},
                                          {{"FFTSCOPE_AUDIO", "sdl"},
+                                          {"PULSE_SERVER", dir.path("no-server")},
                                           {"SDL_AUDIODRIVER", "alsa"},
                                           {"ALSA_CARD", "no-such-card"},
                                           {"HOME", dir.path("")}});

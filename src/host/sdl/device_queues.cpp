@@ -43,6 +43,16 @@ bool FrameRing::put(int16_t frame) {
     return false;
 }
 
+void FrameRing::put_before(uint32_t n, int16_t frame) {
+    const uint32_t capacity = uint32_t(frames_.size());
+    n = std::min(n, capacity - fill_);
+    for (uint32_t i = 0; i < n; ++i) {
+        start_ = (start_ + capacity - 1) % capacity;
+        frames_[start_] = frame;
+    }
+    fill_ += n;
+}
+
 int16_t FrameRing::take() {
     const int16_t frame = frames_[start_];
     drop(1);
@@ -169,18 +179,18 @@ void PlaybackQueue::fill(int16_t* frames, uint32_t n) {
     std::fill(frames + got, frames + n, int16_t(0));
 }
 
-void PlaybackQueue::lead_in(uint32_t n, uint32_t rate_hz) {
+// Silence before what the stream has given of the first block (it holds back the end),
+// so that the device's buffers end where it does.
+void PlaybackQueue::lead_in() {
     constexpr uint32_t buffer = device_buffer_frames;
-    const uint32_t frames = uint32_t(uint64_t(n) * device_rate_hz / rate_hz % buffer);
-    uint32_t lead = (buffer - frames) % buffer;
+    uint32_t lead = (buffer - ring_.fill() % buffer) % buffer;
     if (lead < buffer / 2) lead += buffer;
-    for (uint32_t i = 0; i < lead; ++i) ring_.put(0);
+    ring_.put_before(lead, 0);
 }
 
 // A new rate starts a new stream, after the last one has handed over its end.
 void PlaybackQueue::play(const uint8_t* src, uint32_t n, uint32_t rate_hz, bool device_starts) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (device_starts) lead_in(n, rate_hz);
     if (!stream_.runs(rate_hz, device_rate_hz)) {
         stream_.finish(queue());
         stream_.start(rate_hz, device_rate_hz, Resampler::Use::listening);
@@ -192,6 +202,7 @@ void PlaybackQueue::play(const uint8_t* src, uint32_t n, uint32_t rate_hz, bool 
         stream_.push(values, run, queue());
         at += run;
     }
+    if (device_starts) lead_in();
 }
 
 uint64_t PlaybackQueue::queued_us() const {

@@ -23,6 +23,8 @@ class FrameRing {
     uint32_t fill() const { return fill_; }
     // Keeps the newest: false when the oldest frame made way.
     bool put(int16_t frame);
+    // n frames before the oldest, as far as there is room.
+    void put_before(uint32_t n, int16_t frame);
     int16_t take();
     void drop(uint32_t n);
 
@@ -84,13 +86,14 @@ class PlaybackQueue {
     // The card's side: n samples at rate_hz. A device that starts with this block takes
     // whole buffers as fast as the server wants them, and a server may mix the start of a
     // new stream over sound it has already rendered: so its first block comes after some
-    // silence, and ends on a buffer's edge rather than leaving a gap before the next.
+    // silence, and what the stream gives of it ends on a buffer's edge, so that the device
+    // does not find the queue short (and the stream cut) before the next block.
     void play(const uint8_t* src, uint32_t n, uint32_t rate_hz, bool device_starts);
     // The device takes a buffer at a time: how long what lies beyond the next buffer lasts.
     uint64_t queued_us() const;
 
   private:
-    void lead_in(uint32_t n, uint32_t rate_hz);
+    void lead_in();
     void put_values(const double* values, size_t n);
     auto queue() {
         return [this](const double* values, size_t n) { put_values(values, n); };
