@@ -296,20 +296,24 @@ TEST_F(DeviceQueues, OnlyAnInputFarBehindDropsItsOldestAndTheFirstDropIsTold) {
         start();
         testing::internal::CaptureStderr();
         Bytes got;
-        std::vector<size_t> drops;
+        size_t drops = 0, blocks = 0;
         const auto record_blocks = [&](int count) {
             for (int i = 0; i < count; ++i) {
                 const uint64_t dropped_before = model->capture.dropped();
                 const size_t jumps_before = walk(source_samples, got).jumps.size();
                 const Bytes b = record(rate_hz, len);
                 got.insert(got.end(), b.begin(), b.end());
-                if (model->capture.dropped() > dropped_before)
-                    drops.push_back(model->capture.dropped() - dropped_before);
+                const uint64_t dropped = model->capture.dropped() - dropped_before;
                 const Walk w = walk(source_samples, got);
-                if (w.jumps.size() > jumps_before) {
+                const size_t jump = w.jumps.size() > jumps_before ? w.jumps.back() : 0;
+                EXPECT_EQ(jump, dropped) << c.name << ", block " << blocks
+                                         << ": a jump is a drop of its size, in its block";
+                if (dropped) {
+                    ++drops;
                     EXPECT_LE(model->frames_delivered() - w.next, keep)
                         << c.name << ": where the card lands after a drop";
                 }
+                ++blocks;
             }
         };
         record_blocks(8);
@@ -319,9 +323,7 @@ TEST_F(DeviceQueues, OnlyAnInputFarBehindDropsItsOldestAndTheFirstDropIsTold) {
             record_blocks(10);
         }
         const std::string err = testing::internal::GetCapturedStderr();
-        const Walk w = walk(source_samples, got);
-        EXPECT_EQ(w.jumps, drops) << c.name << ": every jump is a drop, of its size";
-        EXPECT_EQ(drops.size(), c.drops) << c.name;
+        EXPECT_EQ(drops, c.drops) << c.name;
         EXPECT_EQ(size_t(std::count(err.begin(), err.end(), '\n')), c.told) << c.name << err;
         if (c.told) {
             EXPECT_TRUE(err.starts_with("fftscope: the analysis fell behind the audio input and "

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A sound server that goes away and comes back, under the real window: during live input
 # and during a file's play, a private PulseAudio is killed and started again. The program
-# says so once each way, uses no CPU to speak of meanwhile, shows (or plays) a 1 kHz tone
-# after the return, and ends with status 0.
+# says so once each way, uses no CPU to speak of meanwhile, shows the server's 1050 Hz tone
+# (or plays a 1 kHz one) after the return, and ends with status 0.
 # usage: tools/ci-sound-server.sh BUILD-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -12,7 +12,6 @@ pulse=$work/pulse
 eval "$("$tools/pulse-null.sh" start "$pulse")"
 trap '"$tools/pulse-null.sh" stop "$pulse" >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
-sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 20 sine 1000 vol 0.5
 sox -n -r 22050 -b 16 -c 1 "$work/file.wav" synth 30 sine 1000 vol 0.5
 
 failed=0
@@ -55,18 +54,16 @@ app=$!
 win=$(timeout 20 xdotool search --sync --pid $app --class '^fftscope$' | head -n 1)
 sleep 1
 take_the_server_away $app
-paplay -d nullsink "$work/tone.wav" &
-player=$!
 xdotool key --window "$win" s
 sleep 2
 import -window "$win" "$work/live.png"
-kill $player
-# The tone lies on the edge of bands 1 and 2 (500-1000, 1000-2000 Hz): the louder has it.
+# The server's tone (its default source) lies in band 3 (1000-2000 Hz), or on the edge of
+# bands 2 and 3: the louder has it.
 peak=$(for row in 328 351; do
   printf '%s %s\n' "$("$build/screentext" "$work/live.png" 350 $row 10)" \
          "$("$build/screentext" "$work/live.png" 516 $row 8)"
 done | sort -n | tail -n 1 | awk '{ print $2 }')
-if [ -n "$peak" ] && [ "$peak" -ge 980 ] && [ "$peak" -le 1020 ]; then echo "  ok: the tone at $peak Hz"
+if [ -n "$peak" ] && [ "$peak" -ge 1030 ] && [ "$peak" -le 1070 ]; then echo "  ok: the tone at $peak Hz"
 else echo "  the tone's peak at '$peak' Hz"; failed=1; fi
 close_and_check live
 

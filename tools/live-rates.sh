@@ -2,16 +2,13 @@
 # Live input in the real window at every rate and block length the card offers: the
 # update rate the screen shows, read once a second for 10 s and averaged, against
 # rate / block length. The pass that sees a new second is not counted, so a second holds
-# one pass more than the screen shows. Needs a sound server (tools/pulse-null.sh).
+# one pass more than the screen shows. Needs a sound server (tools/pulse-null.sh), whose
+# default source is a steady tone.
 # usage: tools/live-rates.sh BUILD-DIR
 set -euo pipefail
 build=$1
 source "$(dirname "$0")/xvfb-display.sh"
 
-sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 600 sine 1000 vol 0.3
-paplay -d nullsink "$work/tone.wav" &
-player=$!
-trap 'kill $player 2>/dev/null || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
 rate_text() {
   import -window "$1" "$work/window.png"

@@ -123,9 +123,13 @@ void CaptureQueue::start(uint32_t rate_hz, uint32_t block_len, uint64_t now_us) 
                  double(n) / device_rate_hz);
 }
 
+// The stream is handed what this take needs, then a little at a time for its filter: what
+// it has not converted yet lies in the ring, where a drop reaches it.
 size_t CaptureQueue::take_values(double* dst, size_t max) {
+    constexpr uint32_t filter_step = 32;
     std::lock_guard<std::mutex> hold(lock_);
-    const uint32_t n = uint32_t(std::min<size_t>(max, ring_.fill()));
+    const uint32_t n = std::min({uint32_t(max), ring_.fill(), std::max(intake_, filter_step)});
+    intake_ -= std::min(intake_, n);
     for (uint32_t i = 0; i < n; ++i) dst[i] = ring_.take() / 32768.0;
     return n;
 }
@@ -133,6 +137,7 @@ size_t CaptureQueue::take_values(double* dst, size_t max) {
 uint32_t CaptureQueue::take(uint8_t* dst, uint32_t max, uint64_t now_us) {
     if (rate_hz_ == 0) return 0;
     last_take_us_ = now_us;
+    intake_ = uint32_t((uint64_t(max) * device_rate_hz + rate_hz_ - 1) / rate_hz_);
     return pull_card_samples(stream_, dst, max,
                              [this](double* values, size_t n) { return take_values(values, n); });
 }

@@ -69,6 +69,7 @@ class CaptureQueue {
     Resampler stream_;
     uint32_t rate_hz_ = 0;
     uint64_t last_take_us_ = 0;
+    uint32_t intake_ = 0; // frames the stream is still owed for this take
 };
 
 class PlaybackQueue {
