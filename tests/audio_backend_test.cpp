@@ -501,9 +501,10 @@ template <class Ready> bool wait_until(Ready&& ready) {
 }
 
 // The cycles of a tone in card samples: its rises from below -20 to above +20, the quiet
-// runs of a period or more inside it, and the pitch over the run with the most cycles.
+// runs of a period or more inside it (how many, how long in all), and the pitch over the
+// run with the most cycles.
 struct Cycles {
-    size_t rises = 0, gaps = 0;
+    size_t rises = 0, gaps = 0, gap_samples = 0;
     double pitch = 0; // in cycles a sample
 };
 Cycles cycles(const Bytes& b, uint32_t period) {
@@ -515,11 +516,13 @@ Cycles cycles(const Bytes& b, uint32_t period) {
     for (size_t i = 0; i < b.size(); ++i) {
         const int v = int(b[i]) - 128;
         if (std::abs(v) <= 20) {
-            if (++quiet == period && c.rises > 0) {
-                ++c.gaps;
-                run_rises = 0;
-            }
+            ++quiet;
             continue;
+        }
+        if (quiet >= period && c.rises > 0) {
+            ++c.gaps;
+            c.gap_samples += quiet;
+            run_rises = 0;
         }
         quiet = 0;
         if (v < 0) low = true;
@@ -533,15 +536,16 @@ Cycles cycles(const Bytes& b, uint32_t period) {
             c.pitch = double(run_rises - 1) / double(run_last - run_first);
         }
     }
-    if (quiet >= period && c.gaps > 0) --c.gaps; // the quiet after the tone is no gap
     return c;
 }
 
 // In a child process: the card plays a steady tone (21 samples a period at 22050 Hz) block
 // by block, while parec records the sink's monitor. A busy machine may leave a gap where a
-// block came late (the server plays silence there), but every sample played is heard,
-// once, in order, at its pitch: the tone's cycles heard are the cycles played, give or take
-// one at each gap and each end, and the tone's end is not held back.
+// block came late: the server plays silence there, and of what came late it may skip as
+// much as the gap lasted. All the same, nothing played is heard twice, nothing is lost
+// beyond the gaps, the tone keeps its pitch and its end is not held back: the cycles heard
+// are the cycles played, give or take one at each gap and each end, less at most the
+// cycles of the gaps.
 [[noreturn]] void play_tone(const char* output_name, const char* sink, uint32_t len,
                             uint32_t blocks) {
     Said said;
@@ -576,13 +580,15 @@ Cycles cycles(const Bytes& b, uint32_t period) {
     const double pitch = got.pitch * rate_hz;
     char why[200];
     std::snprintf(why, sizeof why,
-                  "%zu cycles heard of %zu played, %zu gaps, %.1f Hz in the longest run%s",
-                  got.rises, want.rises, got.gaps, pitch, ended ? "" : "; the tone did not end");
+                  "%zu cycles heard of %zu played, %zu gaps of %zu samples in all, %.1f Hz in the "
+                  "longest run%s",
+                  got.rises, want.rises, got.gaps, got.gap_samples, pitch,
+                  ended ? "" : "; the tone did not end");
     // A device that stopped answering for two seconds loses what it did not take, and says so.
     const std::string said_lines = said.lines_but({});
     const bool told_loss = !said_lines.empty() && said.lines_but({"stopped answering"}).empty();
-    const size_t slack = got.gaps + 2;
-    said.finish(ended && (got.rises + slack >= want.rises || told_loss) &&
+    const size_t slack = got.gaps + 2, skipped = got.gap_samples / period;
+    said.finish(ended && (got.rises + slack + skipped >= want.rises || told_loss) &&
                     got.rises <= want.rises + slack && std::fabs(pitch - hz) < hz * 0.01 &&
                     (said_lines.empty() || told_loss),
                 std::string(why) + (said_lines.empty() ? "" : "; said: " + said_lines));
