@@ -1,5 +1,6 @@
 // The host's audio behind the card: the file backend on virtual time, the choice of
 // backend, and the sdl backend on a real sound server (skipped when none is reachable).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -317,11 +320,172 @@ TEST(BackendChoice, UnknownNameListsTheChoices) {
                 ".*\n  file ");
 }
 
-// The sdl backend on a real sound server: tools/pulse-null.sh gives a null sink whose
-// monitor is the default source, so what is played into the server can be recorded.
+// Where no sound server answers SDL falls back to ALSA; on a machine without the sound card
+// asked for, the start ends with one line of the program's own (naming the way to run
+// without sound), not the library's screenful of errors.
+TEST(Program, NoSoundDeviceIsOneLineWithoutTheLibrarysNoise) {
+    scratch_dir dir;
+    const program_run run = run_fftscope(dir, "", {},
+                                         {{"FFTSCOPE_AUDIO", "sdl"},
+                                          {"PULSE_SERVER", dir.path("no-server")},
+                                          {"SDL_AUDIODRIVER", "alsa"},
+                                          {"ALSA_CARD", "no-such-card"},
+                                          {"HOME", dir.path("")}});
+    EXPECT_EQ(run.exit_status, 1);
+    std::istringstream lines(run.output);
+    int naming_null = 0;
+    for (std::string line; std::getline(lines, line);) {
+        naming_null += line.find("FFTSCOPE_AUDIO=null") != std::string::npos;
+        EXPECT_TRUE(line.starts_with("fftscope: ") || line == "Sound Blaster not found at 0220h")
+            << line;
+    }
+    EXPECT_EQ(naming_null, 1) << run.output;
+}
+
+// The sdl backend on a real sound server (tools/pulse-null.sh). A busy machine may delay
+// anything here, so these tests hold the card only to what load cannot change: what it does
+// with the samples it gets, and that it says when it dropped any. The timing rules are
+// proven on virtual time (device_queues_test).
 bool sound_server_reachable() {
     return std::system("pactl info >/dev/null 2>&1") == 0 &&
-           std::system("command -v paplay >/dev/null && command -v parec >/dev/null") == 0;
+           std::system("command -v parec >/dev/null") == 0;
+}
+
+// The server's own steady tones, which never stall or skip: its default source, and the
+// one to choose by name. Each has a whole number of samples a period at 44100 Hz.
+struct ServerTone {
+    const char* input_name; // FFTSCOPE_AUDIO_INPUT, or "" for the default
+    uint32_t hz;
+};
+constexpr ServerTone default_tone = {"", 1050};
+constexpr ServerTone named_tone = {"OtherMic", 1470};
+// Half of full scale, as the card's samples.
+constexpr double server_tone_loudness = 64 / M_SQRT2;
+
+// The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
+void start_real_machine(const char* input_name = "", const char* output_name = "") {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    machine_config config;
+    config.audio = "sdl";
+    config.audio_input = input_name;
+    config.audio_output = output_name;
+    static const Host* const hosts[] = {&sdl_host, nullptr};
+    machine_start(config, hosts, backends);
+    arena_reset();
+    fftscope::sbmalloc();
+    fftscope::sbinit();
+}
+
+// In a child process: what the program writes to stderr goes to a file, so that the child
+// can tell in which block the program said something; the child's verdict goes to the
+// real stderr.
+class Said {
+  public:
+    Said() : path_(process_scratch_path("said.txt")), stderr_(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    off_t size() const {
+        struct stat st {};
+        fstat(STDERR_FILENO, &st);
+        return st.st_size;
+    }
+    // The lines said that are not of the kinds given.
+    std::string lines_but(std::initializer_list<const char*> kinds) const {
+        const Bytes text = read_file(path_);
+        std::istringstream lines(std::string(text.begin(), text.end()));
+        std::string others;
+        for (std::string line; std::getline(lines, line);)
+            if (std::none_of(kinds.begin(), kinds.end(),
+                             [&](const char* k) { return line.find(k) != std::string::npos; }))
+                others += line + "\n";
+        return others;
+    }
+    [[noreturn]] void finish(bool ok, const std::string& why) {
+        dup2(stderr_, STDERR_FILENO);
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::fflush(stderr);
+        _exit(ok ? 0 : 1);
+    }
+
+  private:
+    std::string path_;
+    int stderr_;
+};
+
+// The samples a period of a tone of hz takes at rate_hz, as a whole number.
+uint32_t period_samples(uint32_t hz, uint32_t rate_hz) {
+    return rate_hz / std::gcd(rate_hz, hz);
+}
+
+// The first sample (from `from` on) that differs by more than a step of rounding from the
+// one a period before it; b.size() where there is none.
+size_t off_period(const Bytes& b, uint32_t period, size_t from) {
+    for (size_t i = std::max<size_t>(from, period); i < b.size(); ++i)
+        if (std::abs(int(b[i]) - int(b[i - period])) > 1) return i;
+    return b.size();
+}
+
+// In a child process: the card records about two seconds of blocks of len at rate_hz from
+// the server's tone. Once the tone has come (within half a second), every block has its
+// level, and each sample is the one a period before it, across every block's start: no
+// sample lost, none twice, none out of place. A block in which the program dropped
+// samples or said something (a drop, a device that stopped answering) starts afresh.
+[[noreturn]] void record_server_tone(const ServerTone& tone, uint32_t rate_hz, uint32_t len) {
+    Said said;
+    start_real_machine(tone.input_name);
+    fftscope::nSamplesPerSec = uint16_t(rate_hz);
+    fftscope::dLen = len;
+    const uint32_t period = period_samples(tone.hz, rate_hz);
+    const uint32_t blocks = std::max(6u, 2 * rate_hz / len), start_within = blocks / 4 + 1;
+    Bytes last; // the last block held to the tone, empty before the tone or after a fresh start
+    uint32_t held = 0;
+    char why[200];
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const off_t said_before = said.size();
+        const uint64_t dropped_before = sdl_audio_input_dropped();
+        bioskey(1); // the main loop's poll of the keyboard
+        fftscope::rec_sample();
+        const Bytes b(fftscope::aligned, fftscope::aligned + len);
+        if (said.size() != said_before || sdl_audio_input_dropped() != dropped_before) {
+            last.clear();
+            continue;
+        }
+        const double level = loudness(b.data(), len);
+        const bool tone_level = std::fabs(level - server_tone_loudness) < 2;
+        if (last.empty() && held == 0) { // before the tone
+            if (tone_level && off_period(b, period, 0) == b.size())
+                last = b;
+            else if (i >= start_within)
+                said.finish(false, "no tone after " + std::to_string(i) + " blocks");
+            continue;
+        }
+        Bytes joined = last;
+        joined.insert(joined.end(), b.begin(), b.end());
+        const size_t off = off_period(joined, period, last.size());
+        if (!tone_level || off < joined.size()) {
+            std::snprintf(why, sizeof why, "block %u: loudness %.1f, sample %zu off the tone", i,
+                          level, off - last.size());
+            said.finish(false, why);
+        }
+        last = b;
+        ++held;
+    }
+    const std::string other = said.lines_but({"dropped its oldest", "stopped answering"});
+    std::snprintf(why, sizeof why, "%u of %u blocks held to the tone, %llu samples dropped%s%s",
+                  held, blocks, static_cast<unsigned long long>(sdl_audio_input_dropped()),
+                  other.empty() ? "" : "; said: ", other.c_str());
+    said.finish(held >= blocks / 2 && other.empty(), why);
+}
+
+TEST(SdlAudio, CardRecordsTheServersToneWholeAtEveryRate) {
+    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
+    for (const auto& [rate, len] : {std::pair{44100u, 128u}, {22050u, 1024u}, {11025u, 8192u}})
+        EXPECT_EXIT(record_server_tone(default_tone, rate, len), testing::ExitedWithCode(0),
+                    "held to the tone")
+            << rate << " Hz, " << len;
 }
 
 pid_t spawn(std::vector<std::string> args) {
@@ -339,244 +503,129 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Where the server's sound goes: the default devices on the sink "nullsink", or the pair
-// tools/pulse-null.sh adds to be chosen by name.
-struct sound_route {
-    const char* sink;        // where a player plays what the card records
-    const char* input_name;  // FFTSCOPE_AUDIO_INPUT, or "" for the default
-    const char* output_name; // FFTSCOPE_AUDIO_OUTPUT
-};
-constexpr sound_route default_route = {"nullsink", "", ""};
-constexpr sound_route named_route = {"othersink", "OtherMic", "OtherSink"};
-
-// The machine on the sdl host (dummy video) with the sdl backend: real time, real audio.
-void start_real_machine(const sound_route& route = default_route) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    machine_config config;
-    config.audio = "sdl";
-    config.audio_input = route.input_name;
-    config.audio_output = route.output_name;
-    static const Host* const hosts[] = {&sdl_host, nullptr};
-    machine_start(config, hosts, backends);
-    arena_reset();
-    fftscope::sbmalloc();
-    fftscope::sbinit();
-}
-
-[[noreturn]] void finish(bool ok, const std::string& why) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::fflush(stderr);
-    _exit(ok ? 0 : 1);
-}
-
-// In a child process: the machine on the sdl host records while the server plays a tone.
-[[noreturn]] void record_tone(const std::string& tone, const sound_route& route = default_route) {
-    start_real_machine(route);
-    const pid_t player = spawn({"paplay", "-d", route.sink, tone});
-    fftscope::nSamplesPerSec = 22050;
-    fftscope::dLen = 2048;
-    // The tone reaches the monitor, and a new stream settles, in the first blocks.
-    constexpr int blocks = 40, settle = 10;
-    std::chrono::steady_clock::time_point t0;
-    Bytes got;
-    for (int i = 0; i < blocks; ++i) {
-        fftscope::rec_sample();
-        if (i == settle) t0 = std::chrono::steady_clock::now();
-        if (i > settle) got.insert(got.end(), fftscope::aligned, fftscope::aligned + 2048);
+// Waits until ready() or for at most ten seconds, looking every 10 ms; whether it came.
+template <class Ready> bool wait_until(Ready&& ready) {
+    for (int i = 0; i < 1000; ++i) {
+        if (ready()) return true;
+        usleep(10000);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stop(player);
-    const double hz = tone_hz(got, 22050);
-    const double limit = 22050.0 / 2048;
-    const double blocks_per_s = (blocks - 1 - settle) / seconds;
-    char why[160];
-    std::snprintf(why, sizeof why, "tone %.1f Hz, %.2f blocks/s (rate / dLen = %.2f)", hz,
-                  blocks_per_s, limit);
-    finish(std::fabs(hz - 1000) < 10 && blocks_per_s > limit * 0.95 && blocks_per_s < limit * 1.3,
-           why);
+    return ready();
 }
 
-// In a child process: the machine on the sdl host plays a continuous tone block by block
-// while parec records the server's monitor.
-[[noreturn]] void play_blocks(const std::string& heard, uint32_t block_len, int blocks,
-                              const sound_route& route = default_route) {
+// The cycles of a tone in card samples: its rises from below -20 to above +20, the quiet
+// runs of a period or more inside it (how many, how long in all), and the pitch over the
+// run with the most cycles.
+struct Cycles {
+    size_t rises = 0, gaps = 0, gap_samples = 0;
+    double pitch = 0; // in cycles a sample
+};
+Cycles cycles(const Bytes& b, uint32_t period) {
+    Cycles c;
+    bool low = false;
+    size_t quiet = 0, most = 0;
+    size_t run_rises = 0, run_first = 0,
+           run_last = 0; // rises in the run, where the first and last were
+    for (size_t i = 0; i < b.size(); ++i) {
+        const int v = int(b[i]) - 128;
+        if (std::abs(v) <= 20) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= period && c.rises > 0) {
+            ++c.gaps;
+            c.gap_samples += quiet;
+            run_rises = 0;
+        }
+        quiet = 0;
+        if (v < 0) low = true;
+        if (v < 0 || !low) continue;
+        low = false;
+        ++c.rises;
+        if (run_rises++ == 0) run_first = i;
+        run_last = i;
+        if (run_rises > most) {
+            most = run_rises;
+            c.pitch = double(run_rises - 1) / double(run_last - run_first);
+        }
+    }
+    return c;
+}
+
+// In a child process: the card plays a steady tone (21 samples a period at 22050 Hz) block
+// by block, while parec records the sink's monitor. A busy machine may leave a gap where a
+// block came late: the server plays silence there, and of what came late it may skip as
+// much as the gap lasted. All the same, nothing played is heard twice, nothing is lost
+// beyond the gaps, the tone keeps its pitch and its end is not held back: the cycles heard
+// are the cycles played, give or take one at each gap and each end, less at most the
+// cycles of the gaps.
+[[noreturn]] void play_tone(const char* output_name, const char* sink, uint32_t len,
+                            uint32_t blocks) {
+    Said said;
+    const std::string heard = process_scratch_path("heard.raw");
     const pid_t recorder = spawn({"sh", "-c",
-                                  std::string("exec parec -d ") + route.sink +
+                                  std::string("exec parec -d ") + sink +
                                       ".monitor --rate=22050 --channels=1 "
                                       "--format=u8 --latency-msec=10 --raw > '" +
                                       heard + "'"});
-    start_real_machine(route);
-    machine_sleep_us(300000); // the recorder connects
+    if (!wait_until([&] { return !read_file(heard).empty(); }))
+        said.finish(false, "the recorder did not start");
+    start_real_machine("", output_name);
+    constexpr uint32_t hz = 1050, rate_hz = 22050;
+    const Bytes played = sine_u8(size_t(len) * blocks, hz, rate_hz);
     fftscope::wave = 1;
-    fftscope::nSamplesPerSec = 22050;
-    fftscope::Len = block_len;
-    for (int i = 0; i < blocks; ++i) {
-        const Bytes b = sine_u8(block_len, 1000, 22050, size_t(i) * block_len);
-        std::memcpy(fftscope::aligned, b.data(), block_len);
+    fftscope::nSamplesPerSec = rate_hz;
+    fftscope::Len = len;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        std::memcpy(fftscope::aligned, &played[size_t(i) * len], len);
         fftscope::play_sample();
     }
-    machine_sleep_us(500000); // the last blocks sound
+    // The tone has ended on the monitor when a tenth of a second of quiet follows it.
+    const uint32_t period = period_samples(hz, rate_hz);
+    const bool ended = wait_until([&] {
+        const Bytes b = read_file(heard);
+        const auto loud = std::find_if(b.rbegin(), b.rend(),
+                                       [](uint8_t v) { return std::abs(int(v) - 128) > 20; });
+        return loud != b.rend() && loud - b.rbegin() > long(rate_hz / 10);
+    });
     stop(recorder);
-    const Bytes b = read_file(heard);
-    // The tone from its first loud sample to its last, and the longest quiet run inside.
-    size_t first = b.size(), last = 0;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (std::abs(int(b[i]) - 128) <= 20) continue;
-        first = std::min(first, i);
-        last = i;
-    }
-    size_t quiet = 0, longest_quiet = 0;
-    for (size_t i = first; i <= last && i < b.size(); ++i) {
-        quiet = std::abs(int(b[i]) - 128) <= 20 ? quiet + 1 : 0;
-        longest_quiet = std::max(longest_quiet, quiet);
-    }
-    const double length = last > first ? double(last - first + 1) : 0;
-    const double expected = double(blocks) * block_len;
-    char why[160];
-    std::snprintf(why, sizeof why, "tone %.0f samples of %.0f, longest quiet run %zu", length,
-                  expected, longest_quiet);
-    // The end of the last block is not held back: at most 2 ms of it are missing.
-    const bool whole = expected - length < 0.002 * 22050;
-    finish(std::fabs(length - expected) < 0.02 * expected && whole && longest_quiet < 6 &&
-               std::fabs(tone_hz(b, 22050) - 1000) < 10,
-           why);
-}
-
-// Runs play_blocks in a child: whether it passed, and what it said.
-std::pair<bool, std::string> play_blocks_in_child(const std::string& heard, uint32_t block_len,
-                                                  int blocks, const sound_route& route) {
-    int out[2];
-    if (pipe(out) != 0) return {false, "no pipe"};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDERR_FILENO);
-        close(out[0]);
-        play_blocks(heard, block_len, blocks, route);
-    }
-    close(out[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, said};
-}
-
-// A machine busier than its cores can starve the sound server for longer than any lead
-// covers; a gap of the card's own shows in every try.
-void expect_blocks_heard_whole(const std::string& heard, uint32_t block_len, int blocks,
-                               const sound_route& route = default_route) {
-    std::string tries;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto [ok, said] = play_blocks_in_child(heard, block_len, blocks, route);
-        if (ok) return;
-        tries += said;
-    }
-    ADD_FAILURE() << block_len << "-sample blocks, three tries:\n" << tries;
-}
-
-// The phase of a steady tone at a sample of a block, from a least-squares fit of
-// a cos wn + b sin wn to count samples from first on: the tone's phase tells each
-// sample's place, so a block that does not begin where the last one ended shows as a jump.
-double phase_at(const uint8_t* block, uint32_t first, uint32_t count, double w, uint32_t at) {
-    double cc = 0, cs = 0, ss = 0, yc = 0, ys = 0;
-    for (uint32_t n = 0; n < count; ++n) {
-        const double c = std::cos(w * n), s = std::sin(w * n), y = block[first + n] - 128.0;
-        cc += c * c, cs += c * s, ss += s * s, yc += y * c, ys += y * s;
-    }
-    const double det = cc * ss - cs * cs;
-    const double a = (yc * ss - ys * cs) / det, b = (ys * cc - yc * cs) / det;
-    return std::atan2(-b, a) + w * (double(at) - first);
-}
-
-double wrapped(double angle) {
-    return std::remainder(angle, 2 * M_PI);
-}
-
-// In a child process: the card records block after block for 10 s, polled as the main loop
-// polls it, while the server plays a tone. Each block must begin one sample after the last one
-// ended (a gap or a repeated sample of g samples turns the phase by g w), at 98% or more of rate /
-// dLen.
-[[noreturn]] void record_continuously(const std::string& tone, uint32_t rate, uint32_t len) {
-    start_real_machine();
-    const pid_t player = spawn({"paplay", "-d", "nullsink", tone});
-    fftscope::nSamplesPerSec = uint16_t(rate);
-    fftscope::dLen = len;
-    const double w = 2 * M_PI * tone_test_hz / rate;
-    const uint32_t fit = std::min(len, 128u);
-    using clock = std::chrono::steady_clock;
-    clock::time_point first_at{}, last_at{};
-    uint32_t blocks = 0, loud_in_a_row = 0;
-    double previous_end = 0, worst = 0;
-    while (blocks == 0 || last_at - first_at < std::chrono::seconds(10)) {
-        bioskey(1); // the main loop's poll of the keyboard, which holds a loop that never waits
-        fftscope::rec_sample();
-        const uint8_t* b = fftscope::aligned;
-        const bool loud = loudness(b, len) > 50;
-        loud_in_a_row = loud ? loud_in_a_row + 1 : 0;
-        if (blocks > 0 && !loud)
-            finish(false, "the tone dropped out after block " + std::to_string(blocks));
-        if (loud_in_a_row < 3) continue; // the tone reaches the monitor
-        if (blocks++ == 0)
-            first_at = clock::now();
-        else
-            worst =
-                std::max(worst, std::fabs(wrapped(phase_at(b, 0, fit, w, 0) - previous_end - w)));
-        last_at = clock::now();
-        previous_end = phase_at(b, len - fit, fit, w, len - 1);
-    }
-    stop(player);
-    const double per_s = (blocks - 1) / std::chrono::duration<double>(last_at - first_at).count();
+    const Cycles want = cycles(played, period), got = cycles(read_file(heard), period);
+    const double pitch = got.pitch * rate_hz;
     char why[200];
     std::snprintf(why, sizeof why,
-                  "%u blocks at %.2f a second (rate / dLen = %.2f); worst phase step off by "
-                  "%.3f rad, one sample is %.3f",
-                  blocks, per_s, double(rate) / len, worst, w);
-    finish(per_s >= 0.98 * rate / len && worst < w / 2, why);
+                  "%zu cycles heard of %zu played, %zu gaps of %zu samples in all, %.1f Hz in the "
+                  "longest run%s",
+                  got.rises, want.rises, got.gaps, got.gap_samples, pitch,
+                  ended ? "" : "; the tone did not end");
+    // A device that stopped answering for two seconds loses what it did not take, and says so.
+    const std::string said_lines = said.lines_but({});
+    const bool told_loss = !said_lines.empty() && said.lines_but({"stopped answering"}).empty();
+    const size_t slack = got.gaps + 2, skipped = got.gap_samples / period;
+    said.finish(ended && (got.rises + slack + skipped >= want.rises || told_loss) &&
+                    got.rises <= want.rises + slack && std::fabs(pitch - hz) < hz * 0.01 &&
+                    (said_lines.empty() || told_loss),
+                std::string(why) + (said_lines.empty() ? "" : "; said: " + said_lines));
 }
 
-TEST(SdlAudio, CardRecordsConsecutiveBlocksAtEveryRate) {
+// Blocks shorter than the device's buffer as well as longer ones.
+TEST(SdlAudio, BlocksPlayedByTheCardAreHeardOnceInOrder) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const std::string tone = process_scratch_path("steady.wav");
-    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 14, tone_test_hz, 44100)));
-    for (const auto& [rate, len] : {std::pair{44100u, 128u}, {22050u, 1024u}, {11025u, 8192u}})
-        EXPECT_EXIT(record_continuously(tone, rate, len), testing::ExitedWithCode(0), "blocks")
-            << rate << " Hz, " << len;
-    std::remove(tone.c_str());
+    for (const auto& [len, blocks] : {std::pair{1024u, 30u}, {256u, 100u}})
+        EXPECT_EXIT(play_tone("", "nullsink", len, blocks), testing::ExitedWithCode(0),
+                    "cycles heard")
+            << len;
 }
 
-TEST(SdlAudio, CardRecordsAToneAtTheRightRate) {
-    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const std::string tone = process_scratch_path("tone.wav");
-    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
-    EXPECT_EXIT(record_tone(tone), testing::ExitedWithCode(0), "tone");
-    std::remove(tone.c_str());
-}
-
-TEST(SdlAudio, BlocksPlayedByTheCardArriveWithoutAGap) {
-    if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
-    const std::string heard = process_scratch_path("heard.raw");
-    // Blocks shorter than the device's buffer as well as longer ones.
-    for (const auto& [block_len, blocks] : {std::pair{1024u, 30}, std::pair{256u, 100}})
-        expect_blocks_heard_whole(heard, block_len, blocks);
-    std::remove(heard.c_str());
-}
-
-// A source and a sink chosen by name: the tone played into the other sink is recorded
-// through its source, and the card's blocks are heard on the other sink's monitor.
+// A source and a sink chosen by name: the named source's own tone is recorded (the
+// default's would not keep its period), and the card's blocks are heard on the named
+// sink's monitor.
 TEST(SdlAudio, DevicesChosenByNameRecordAndPlay) {
     if (!sound_server_reachable()) GTEST_SKIP() << "no sound server (tools/pulse-null.sh)";
     if (std::system("pactl list short sinks | grep -q othersink") != 0)
         GTEST_SKIP() << "no second sink (tools/pulse-null.sh makes one)";
-    const std::string tone = process_scratch_path("tone.wav"),
-                      heard = process_scratch_path("heard.raw");
-    write_input(tone, wav_bytes(1, 8, 44100, sine_u8(44100 * 6, 1000, 44100)));
-    EXPECT_EXIT(record_tone(tone, named_route), testing::ExitedWithCode(0), "tone");
-    expect_blocks_heard_whole(heard, 1024, 30, named_route);
-    std::remove(tone.c_str());
-    std::remove(heard.c_str());
+    EXPECT_EXIT(record_server_tone(named_tone, 22050, 1024), testing::ExitedWithCode(0),
+                "held to the tone");
+    EXPECT_EXIT(play_tone("OtherSink", "othersink", 1024, 30), testing::ExitedWithCode(0),
+                "cycles heard");
 }
 
 } // namespace

@@ -10,26 +10,24 @@ source "$(dirname "$0")/xvfb-display.sh"
 
 # Quiet for 4 s, then loud: the range drawn behind the quiet part's envelope shows.
 sox -n -r 22050 -b 16 -c 1 "$work/quiet.wav" synth 4 sine 440 vol 0.05 : synth 1 sine 880
-FFTSCOPE_AUDIO=null FFTSCOPE_SHOT="$work/shot.png" "$build/fftscope" "$work/quiet.wav" &
-app=$!
-win=$(timeout 20 xdotool search --sync --class '^fftscope$' | head -n 1)
-[ -n "$win" ] || { echo "no window appeared"; exit 1; }
-sleep 0.5
+launch FFTSCOPE_AUDIO=null FFTSCOPE_SHOT="$work/shot.png" "$build/fftscope" "$work/quiet.wav"
 
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.4; }
+# Each step waits until the window shows its effect; a drag's steps each wait too, so that
+# the program sees the button held while the pointer moves.
+click() { act xdotool mousemove --window "$win" "$1" "$2" click 1; }
 click 225 422                                         # end frequency up
-xdotool keydown ctrl key 114 keyup ctrl; sleep 0.3    # Ctrl+Right: start frequency up
-xdotool key 77 key 80 key 77; sleep 0.3               # Num Lock, keypad 8, Num Lock
-xdotool key s; sleep 0.5                              # the statistics
-click 160 453; sleep 1                                # play
-click 79 453                                          # stop
-xdotool mousemove --window "$win" 400 460 mousedown 1 sleep 0.2 \
-        mousemove --window "$win" 450 460 sleep 0.2 mousemove --window "$win" 500 460 \
-        sleep 0.2 mouseup 1
-sleep 0.4
+act xdotool keydown ctrl key 114 keyup ctrl           # Ctrl+Right: start frequency up
+act xdotool key 77 key 80 key 77                      # Num Lock, keypad 8, Num Lock
+act xdotool key s                                     # the statistics
+click 160 453                                         # play
+xdotool mousemove --window "$win" 79 453 click 1      # stop
+act xdotool mousemove --window "$win" 400 460 mousedown 1
+act xdotool mousemove --window "$win" 450 460
+act xdotool mousemove --window "$win" 500 460
+xdotool mouseup 1
 click 241 453                                         # bars or line
-xdotool mousemove --window "$win" 17 453 mousedown 1 sleep 0.3 \
-        mousemove --window "$win" 300 300 mouseup 1   # quit, released elsewhere
+act xdotool mousemove --window "$win" 17 453 mousedown 1
+xdotool mousemove --window "$win" 300 300 mouseup 1   # quit, released elsewhere
 status=0
 timeout 10 tail --pid=$app -f /dev/null || { echo "still running after quit"; kill $app; exit 1; }
 wait $app || status=$?

@@ -9,30 +9,29 @@ build=$1
 source "$(dirname "$0")/xvfb-display.sh"
 
 sox -n -r 22050 -b 8 -c 1 "$work/long.wav" synth 120 sine 440 vol 0.5
-FFTSCOPE_AUDIO=null "$build/fftscope" "$work/long.wav" &
-app=$!
-win=$(timeout 20 xdotool search --sync --class '^fftscope$' | head -n 1)
-[ -n "$win" ] || { echo "no window appeared"; exit 1; }
-sleep 0.5
+launch FFTSCOPE_AUDIO=null "$build/fftscope" "$work/long.wav"
 
 # The play position as the window shows it.
-position() {
-  import -window "$win" "$work/window.png"
-  "$build/screentext" "$work/window.png" 265 465 10
+position() { window_text 265 465 10; }
+moved_from() { [ "$(position)" != "$1" ]; }
+# The position stands when two reads a tenth of a second apart agree (it moves every
+# block, 46 ms, while the file plays).
+stands() {
+  local first
+  first=$(position)
+  sleep 0.1
+  [ "$(position)" == "$first" ]
 }
 
 failed=0
 for i in $(seq 1 50); do
-  if [ $((i % 2)) -eq 1 ]; then button=play x=160; else button=stop x=79; fi
-  xdotool mousemove --window "$win" $x 453 click 1
-  sleep 0.3
   before=$(position)
-  sleep 0.3
-  after=$(position)
-  if [ $button = play ] && [ "$before" = "$after" ]; then
-    echo "  tap $i on play: still at $after"; failed=1
-  elif [ $button = stop ] && [ "$before" != "$after" ]; then
-    echo "  tap $i on stop: moving, $before then $after"; failed=1
+  if [ $((i % 2)) -eq 1 ]; then
+    xdotool mousemove --window "$win" 160 453 click 1
+    wait_until moved_from "$before" || { echo "  tap $i on play: still at $before"; failed=1; }
+  else
+    xdotool mousemove --window "$win" 79 453 click 1
+    wait_until stands || { echo "  tap $i on stop: still moving from $before"; failed=1; }
   fi
 done
 

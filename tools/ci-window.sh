@@ -9,15 +9,13 @@ source "$(dirname "$0")/xvfb-display.sh"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # user + system, in clock ticks
 
-FFTSCOPE_AUDIO=null /usr/bin/time -f "%U %S %e" -o "$work/time" \
-  "$build/fftscope" "$build/demo.wav" &
-timer=$!
-win=$(timeout 20 xdotool search --sync --class '^fftscope$' | head -n 1)
-[ -n "$win" ] || { echo "no window appeared"; exit 1; }
+launch FFTSCOPE_AUDIO=null /usr/bin/time -f "%U %S %e" -o "$work/time" \
+  "$build/fftscope" "$build/demo.wav"
+timer=$app
 app=$(pgrep -P $timer fftscope)
-sleep 1
+wait_until window_shows 5 468 "demo.wav" || { echo "the demo did not load"; exit 1; }
 before=$(ticks "$app")
-sleep 10
+sleep 10 # the measurement
 after=$(ticks "$app")
 "$build/xclose" "$win"
 status=0

@@ -1,19 +1,13 @@
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "host/audio/card_samples.h"
-#include "host/audio/resampler.h"
+#include "host/sdl/device_queues.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/machine_config.h"
@@ -21,14 +15,8 @@
 namespace {
 
 // Both devices run at one fixed format; SDL converts for the hardware.
-constexpr int device_rate_hz = 44100;
 constexpr SDL_AudioFormat device_format = AUDIO_S16SYS;
 constexpr uint32_t device_frame_bytes = 2;
-constexpr Uint16 device_buffer_frames = 2048; // 46 ms: few wake-ups
-// What each side keeps between the card and its callback: two of the longest blocks the
-// card records (or one it plays ahead), at its slowest standard rate, and a little more.
-constexpr uint32_t ring_seconds = 17;
-constexpr uint32_t ring_frames = device_rate_hz * ring_seconds;
 
 SDL_AudioDeviceID playback = 0;
 SDL_AudioDeviceID recording = 0;
@@ -44,72 +32,22 @@ uint64_t last_retry_us = 0;
 bool playback_deferred = false;
 bool playback_paused = false; // opened late, until its first sound is queued
 
-// The newest frames of one side, shared with its callback on SDL's thread under the
-// device lock.
-struct FrameRing {
-    std::vector<int16_t> frames;
-    uint32_t start = 0, fill = 0;
+CaptureQueue captured;
+PlaybackQueue queued;
 
-    void put(int16_t frame) {
-        frames[(start + fill) % ring_frames] = frame;
-        if (fill < ring_frames)
-            ++fill;
-        else
-            start = (start + 1) % ring_frames;
-    }
-    int16_t take() {
-        const int16_t frame = frames[start];
-        drop(1);
-        return frame;
-    }
-    void drop(uint32_t n) {
-        start = (start + n) % ring_frames;
-        fill -= n;
-    }
-};
+// The devices' own clock, which their callbacks can read on SDL's thread.
+uint64_t device_now_us() {
+    const uint64_t ticks = SDL_GetPerformanceCounter(), hz = SDL_GetPerformanceFrequency();
+    return ticks / hz * 1000000 + ticks % hz * 1000000 / hz;
+}
 
-// The card's samples at the device's rate, queued for the playback callback.
-Resampler to_device;
-FrameRing queued;
-
-// The capture callback's frames, and the stream from them to the card's rate.
-FrameRing captured;
-Resampler from_device;
-uint32_t capture_rate_hz = 0;
-// When the callback last ran, in performance-counter ticks, and how often it runs.
-std::atomic<uint64_t> last_capture_ticks{0};
-uint64_t capture_period_us = 0;
-
-// Keeps the newest frames when the card has not asked for a long time.
 void SDLCALL on_capture(void*, Uint8* stream, int len) {
-    last_capture_ticks.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
-    for (int i = 0; i + 1 < len; i += int(device_frame_bytes)) {
-        int16_t frame;
-        std::memcpy(&frame, stream + i, sizeof frame);
-        captured.put(frame);
-    }
+    captured.arrived(reinterpret_cast<const int16_t*>(stream), uint32_t(len) / device_frame_bytes,
+                     device_now_us());
 }
 
-int16_t device_sample(double value) {
-    return int16_t(std::clamp(std::lround(value * 32768), -32768L, 32767L));
-}
-
-void queue_values(const double* values, size_t n) {
-    for (size_t i = 0; i < n; ++i) queued.put(device_sample(values[i]));
-}
-
-// The stream holds back the end of what it was given until more comes. When the queue
-// cannot fill this buffer, no more has come in time: that end is owed now, and the next
-// block starts a fresh stream behind it. What is still missing is silence.
 void SDLCALL on_playback(void*, Uint8* stream, int len) {
-    const uint32_t want = uint32_t(len) / device_frame_bytes;
-    if (queued.fill < want && to_device.holds()) to_device.finish(queue_values);
-    const uint32_t n = std::min(want, queued.fill);
-    for (uint32_t i = 0; i < n; ++i) {
-        const int16_t frame = queued.take();
-        std::memcpy(stream + i * device_frame_bytes, &frame, sizeof frame);
-    }
-    std::memset(stream + n * device_frame_bytes, 0, size_t(len) - n * device_frame_bytes);
+    queued.fill(reinterpret_cast<int16_t*>(stream), uint32_t(len) / device_frame_bytes);
 }
 
 // Opens the chosen (or the default) device of one side, paused; on failure keeps SDL's
@@ -129,7 +67,7 @@ SDL_AudioDeviceID open_device(bool capture, std::string* why) {
         *why = SDL_GetError();
         return 0;
     }
-    if (capture) capture_period_us = uint64_t(have.samples) * 1000000 / uint64_t(have.freq);
+    if (capture) captured.device_period(uint64_t(have.samples) * 1000000 / uint64_t(have.freq));
     return dev;
 }
 
@@ -144,19 +82,14 @@ void close_devices() {
     if (recording) SDL_CloseAudioDevice(recording);
     playback = recording = 0;
     playback_deferred = playback_paused = false;
-    to_device.stop();
-    from_device.stop();
-    capture_rate_hz = 0;
-    last_capture_ticks = 0;
-    capture_period_us = 0;
-    queued.start = queued.fill = 0;
-    captured.start = captured.fill = 0;
+    captured.clear();
+    queued.clear();
 }
 
 void close_sdl() {
     close_devices();
-    queued = FrameRing{};
-    captured = FrameRing{};
+    captured.close();
+    queued.close();
     devices_lost = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -197,8 +130,30 @@ void check_named(const std::string& name, bool capture, const char* variable) {
     std::exit(1);
 }
 
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// Where no sound server answers, SDL falls back to ALSA, whose library writes a screenful
+// of its own errors to stderr for a machine without a sound card; SDL's message says the
+// same in a line of ours. The library is the one SDL loads, where it is installed at all.
+void quiet_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(ignore_alsa_error);
+}
+
+bool init_audio() {
+    quiet_alsa();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 bool open_sdl(const machine_config& config) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!init_audio()) {
         std::fprintf(stderr,
                      "fftscope: no audio device (SDL_InitSubSystem: %s); FFTSCOPE_AUDIO=null "
                      "runs without one\n",
@@ -211,8 +166,8 @@ bool open_sdl(const machine_config& config) {
     check_named(output_name, false, "FFTSCOPE_AUDIO_OUTPUT");
     // A driver lost and looked for again is the one found now, not another.
     SDL_SetHint(SDL_HINT_AUDIODRIVER, SDL_GetCurrentAudioDriver());
-    queued.frames.assign(ring_frames, 0);
-    captured.frames.assign(ring_frames, 0);
+    captured.open();
+    queued.open();
     std::string playback_why, recording_why;
     if (!open_devices(recording_why, playback_why)) {
         std::fprintf(stderr,
@@ -242,7 +197,7 @@ void look_for_devices() {
     if (now - last_retry_us < retry_interval_us) return;
     last_retry_us = now;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (!init_audio()) return;
     std::string recording_why, playback_why;
     if (!open_devices(recording_why, playback_why)) return;
     devices_lost = false;
@@ -287,89 +242,27 @@ bool playback_live() {
     return !devices_lost && playback_device() && clock_is_real();
 }
 
-// Hands the stream what the callback has kept, as values.
-size_t take_captured(double* dst, size_t max) {
-    SDL_LockAudioDevice(recording);
-    const uint32_t n = uint32_t(std::min<size_t>(max, captured.fill));
-    for (uint32_t i = 0; i < n; ++i) dst[i] = captured.take() / 32768.0;
-    SDL_UnlockAudioDevice(recording);
-    return n;
-}
-
 void capture_start(uint32_t rate_hz, uint32_t block_len) {
-    if (!recording) return;
-    if (!from_device.runs(device_rate_hz, rate_hz))
-        from_device.start(device_rate_hz, rate_hz, Resampler::Use::analysis);
-    capture_rate_hz = rate_hz;
-    // Only a program more than two blocks and a quarter of a second behind loses its oldest
-    // samples. The device delivers a buffer at a time: that much more is no sign of it.
-    const uint64_t keep =
-        (2 * uint64_t(block_len) + rate_hz / 4) * device_rate_hz / rate_hz + device_buffer_frames;
-    SDL_LockAudioDevice(recording);
-    if (captured.fill > keep) captured.drop(uint32_t(captured.fill - keep));
-    SDL_UnlockAudioDevice(recording);
+    if (recording) captured.start(rate_hz, block_len, device_now_us());
 }
 
 uint32_t capture(uint8_t* dst, uint32_t max) {
-    if (!recording || capture_rate_hz == 0) return 0;
-    return pull_card_samples(from_device, dst, max, take_captured);
-}
-
-// A device just started takes whole buffers as fast as the server wants them, and the
-// server may mix the start of a new stream over sound it has already rendered. So the
-// first block comes after some silence, and ends on a buffer's edge rather than leaving a
-// gap before the next.
-void lead_in(uint32_t n, uint32_t rate_hz) {
-    constexpr uint32_t buffer = device_buffer_frames;
-    const uint32_t frames = uint32_t(uint64_t(n) * device_rate_hz / rate_hz % buffer);
-    uint32_t lead = (buffer - frames) % buffer;
-    if (lead < buffer / 2) lead += buffer;
-    for (uint32_t i = 0; i < lead; ++i) queued.put(0);
-}
-
-// A new rate starts a new stream, after the last one has handed over its end.
-void queue_card_samples(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
-    if (!to_device.runs(rate_hz, device_rate_hz)) {
-        to_device.finish(queue_values);
-        to_device.start(rate_hz, device_rate_hz, Resampler::Use::listening);
-    }
-    double values[1024];
-    for (uint32_t at = 0; at < n;) {
-        const uint32_t run = std::min(n - at, uint32_t(std::size(values)));
-        for (uint32_t i = 0; i < run; ++i) values[i] = card_value(src[at + i]);
-        to_device.push(values, run, queue_values);
-        at += run;
-    }
+    return recording ? captured.take(dst, max, device_now_us()) : 0;
 }
 
 void play(const uint8_t* src, uint32_t n, uint32_t rate_hz) {
     if (devices_lost || !playback_device()) return;
-    SDL_LockAudioDevice(playback);
-    if (playback_paused) lead_in(n, rate_hz);
-    queue_card_samples(src, n, rate_hz);
-    SDL_UnlockAudioDevice(playback);
+    queued.play(src, n, rate_hz, playback_paused);
     if (playback_paused) SDL_PauseAudioDevice(playback, 0);
     playback_paused = false;
 }
 
-// The device takes a buffer at a time from the queue: what lies beyond the next buffer.
 uint64_t play_queued_us() {
-    if (!playback) return 0;
-    SDL_LockAudioDevice(playback);
-    const uint64_t frames = queued.fill;
-    SDL_UnlockAudioDevice(playback);
-    return frames > device_buffer_frames
-               ? (frames - device_buffer_frames) * 1000000 / device_rate_hz
-               : 0;
+    return playback ? queued.queued_us() : 0;
 }
 
-// The callback hands over a buffer at a time; the next is due a period after the last.
 uint64_t capture_due_us() {
-    const uint64_t last = last_capture_ticks.load(std::memory_order_relaxed);
-    if (!recording || last == 0) return 0;
-    const uint64_t since_us =
-        (SDL_GetPerformanceCounter() - last) * 1000000 / SDL_GetPerformanceFrequency();
-    return since_us < capture_period_us ? capture_period_us - since_us : 0;
+    return recording ? captured.due_us(device_now_us()) : 0;
 }
 
 void list_side(std::FILE* to, bool capture) {
@@ -379,7 +272,7 @@ void list_side(std::FILE* to, bool capture) {
 }
 
 void list_devices(std::FILE* to) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!init_audio()) {
         std::fprintf(stderr, "fftscope: no audio devices (SDL_InitSubSystem: %s)\n",
                      SDL_GetError());
         return;
@@ -390,6 +283,10 @@ void list_devices(std::FILE* to) {
 }
 
 } // namespace
+
+uint64_t sdl_audio_input_dropped() {
+    return captured.dropped();
+}
 
 const AudioDevice sdl_audio = {
     "sdl",          "the sound devices: the system's defaults, or those chosen by name",
