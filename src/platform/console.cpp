@@ -141,8 +141,10 @@ int cprintf(const char* format, ...) {
 int getch() {
     end_echo_line();
     for (;;) {
+        // Once no key can come, a poll could end the run: a key left is taken, else none.
+        if (!machine_keys_can_come()) return bioskey(0) & 0xFF;
         if (bioskey(1)) return bioskey(0) & 0xFF;
-        if (machine_file_dropped() || !machine_keys_can_come()) return 0;
+        if (machine_file_dropped()) return 0;
     }
 }
 
