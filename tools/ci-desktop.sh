@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window as a desktop uses it: its title names live input, a file dropped on it (by a
-# real XDND drop) loads as if named at start-up and the title names it, and F12 saves the
+# real XDND drop) loads as if named at start-up and the title names it, a file it cannot
+# play and a FIFO dropped after it are refused at once and leave that file loaded, and F12 saves the
 # screen as a PNG of the program's kind (640 x 480, its 16 colours) that shows what the
 # window showed, the picture FFTSCOPE_SHOT keeps at exit.
 # usage: tools/ci-desktop.sh BUILD-DIR
@@ -29,6 +30,20 @@ expect "title after the drop" "$(title)" "fftscope — dropped tone.wav"
 wait_until window_shows 5 468 "dropped tone.wav" || true
 expect "description after the drop" "$(window_text 5 468 26)" "dropped tone.wav 8bit Mono"
 expect "rate after the drop" "$(window_text 240 402 21)" "Sample Rate:  11025Hz"
+
+printf 'not a sound\n' >"$work/notes.m4a"
+mkfifo "$work/pipe.wav"
+refuse() { # file, what stderr says of it
+  "$build/xdrop" "$win" "$work/$1"
+  wait_until said "$2" || true
+  expect "refused: $1" "$(grep -c "$2" "$work/stderr")" "1"
+  xdotool key --window "$win" space # the message's key
+}
+refuse notes.m4a "Cannot play .*notes.m4a: "
+refuse pipe.wav "Unable to open file .*pipe.wav: a FIFO"
+wait_until window_shows 5 468 "dropped tone.wav" || true
+expect "title after the refused drops" "$(title)" "fftscope — dropped tone.wav"
+expect "description after the refused drops" "$(window_text 5 468 26)" "dropped tone.wav 8bit Mono"
 
 xdotool key --window "$win" F12
 wait_until said "saved the screen as" || true

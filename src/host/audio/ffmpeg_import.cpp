@@ -195,9 +195,10 @@ bool FfmpegSource::open_container(const char* name, std::string& why) {
     container_->pb = io_;
     container_->flags |= AVFMT_FLAG_CUSTOM_IO;
     container_->io_open = refuse_other_files;
-    // Unknown bytes are no file of FFmpeg's either: the refusal stays libsndfile's.
+    // Unknown bytes are no file of FFmpeg's either: the refusal stays libsndfile's. The kind
+    // is told by the bytes alone, since a name ending in .m4a makes no text a movie.
     const AVInputFormat* kind = nullptr;
-    if (av_probe_input_buffer2(io_, &kind, name, nullptr, 0, 0) < 0 || !kind) return false;
+    if (av_probe_input_buffer2(io_, &kind, nullptr, nullptr, 0, 0) < 0 || !kind) return false;
     if (avformat_open_input(&container_, name, kind, nullptr) < 0) {
         why = "damaged " + kind_word(kind) + ": no audio frame can be read from it";
         return false;
