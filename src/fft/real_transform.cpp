@@ -51,7 +51,20 @@ static void centre_pairs(double* __restrict re, double* __restrict im, const uin
 }
 #endif
 
-static void centre(double* re, double* im, const uint8_t* s, int32_t n) {
+// A window's weights go on a path of their own: the plain block stays as it was, bit for bit.
+static void centre_weighted(double* __restrict re, double* __restrict im,
+                            const uint8_t* __restrict s, const double* __restrict w, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) {
+        re[j] = (static_cast<double>(s[j]) - 128.0) * w[j];
+        im[j] = re[j];
+    }
+}
+
+static void centre(double* re, double* im, const uint8_t* s, const double* w, int32_t n) {
+    if (w) {
+        centre_weighted(re, im, s, w, n);
+        return;
+    }
 #if FFTSCOPE_AVX
     if (wide_vectors) {
         centre_avx(re, im, s, n);
@@ -61,9 +74,9 @@ static void centre(double* re, double* im, const uint8_t* s, int32_t n) {
     centre_pairs(re, im, s, n);
 }
 
-void spectrum_of_block(const uint8_t* samples, uint32_t length) {
+void spectrum_of_block(const uint8_t* samples, uint32_t length, const double* weights) {
     const auto n = static_cast<int32_t>(length);
-    centre(real, imag, samples, n);
+    centre(real, imag, samples, weights, n);
     real[n] = 0.0;
     imag[n] = 0.0;
     sing(real, imag, n, n, n, -1);
