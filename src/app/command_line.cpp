@@ -87,6 +87,44 @@ const valued_option* valued(const std::string& arg) {
     return nullptr;
 }
 
+std::string read_window(std::string_view text, view_request& views) {
+    for (uint8_t kind = 0; kind < window_kinds_count; ++kind)
+        if (text == window_names[kind]) {
+            views.window = kind;
+            return "";
+        }
+    return "--window takes rectangular, hann, hamming, blackman-harris or flat-top, not '" +
+           std::string(text) + "'";
+}
+
+// N: the linear average of the last N blocks; exp:N the exponential one over about N.
+std::string read_average(std::string_view text, view_request& views) {
+    const bool exponential = text.starts_with("exp:");
+    uint32_t blocks = 0;
+    if (whole_number(exponential ? text.substr(4) : text, blocks) &&
+        blocks >= fewest_average_blocks && blocks <= most_average_blocks) {
+        views.average = exponential ? exponential_average : linear_average;
+        views.blocks = static_cast<uint16_t>(blocks);
+        return "";
+    }
+    return "--average takes N or exp:N, N from 2 to 64 blocks, not '" + std::string(text) + "'";
+}
+
+// The views, in the window and with --batch alike: switches, and settings with a value.
+struct view_switch {
+    const char* name;
+    uint8_t view_request::*flag;
+};
+constexpr view_switch view_switches[] = {
+    {"--db", &view_request::db}, {"--log", &view_request::log}, {"--hold", &view_request::hold}};
+
+const valued_option view_options[] = {
+    {"--window", false,
+     [](command_line& line, const char* name) { return read_window(name, line.views); }},
+    {"--average", false,
+     [](command_line& line, const char* text) { return read_average(text, line.views); }},
+};
+
 struct option_reader {
     option_reader(int count, char** args) : argc(count), argv(args) {}
 
@@ -116,6 +154,15 @@ struct option_reader {
         if (!why.empty()) refuse(why);
     }
 
+    bool take_view(const std::string& arg) {
+        for (const view_switch& s : view_switches)
+            if (arg == s.name) return line.views.*s.flag = 1, true;
+        bool given = false;
+        for (const valued_option& option : view_options)
+            if (arg == option.name) return take_value(option, given), true;
+        return false;
+    }
+
     command_line read() {
         bool batch = false, batch_setting = false, options_end = false;
         for (; at < argc; ++at) {
@@ -132,6 +179,7 @@ struct option_reader {
                 line.what = command_line::action::list_devices;
             } else if (const valued_option* option = valued(arg)) {
                 take_value(*option, option->names_the_file ? batch : batch_setting);
+            } else if (take_view(arg)) {
             } else {
                 refuse("unknown option " + arg);
             }
@@ -157,6 +205,7 @@ void print_usage(std::FILE* to) {
         "       fftscope --batch FILE [--csv PATH] [--png PATH] [--block N]\n"
         "                [--bands LO-HI,LO-HI,LO-HI,LO-HI]\n"
         "       fftscope --list-devices | --help | --version\n"
+        "Each with the views: [--db] [--log] [--window NAME] [--average N] [--hold]\n"
         "\n"
         "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
         "FILE (WAV, W64, RF64, AIFF, FLAC, Ogg Vorbis or Opus, MP3, ...) it shows the file's\n"
@@ -171,11 +220,23 @@ void print_usage(std::FILE* to) {
         "  --bands ...     with --batch: the four bands' edges in Hz, multiples of 10\n"
         "  --list-devices  the sound devices FFTSCOPE_AUDIO_INPUT and _OUTPUT can name\n"
         "\n"
+        "Views, in the window and with --batch alike (the window's title and the spectrum's\n"
+        "top left corner name those chosen):\n"
+        "  --db            amplitude in dB of full scale; Up and Down step its range\n"
+        "  --log           a logarithmic frequency axis from 20 Hz (or one bin)\n"
+        "  --window NAME   rectangular (the default), hann, hamming, blackman-harris or\n"
+        "                  flat-top, corrected so that a tone's peak reads the same under each\n"
+        "  --average N     the power of the last N blocks averaged (2 to 64); exp:N an\n"
+        "                  exponential average over about N blocks\n"
+        "  --hold          each bin's maximum held, a yellow line over the spectrum\n"
+        "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
         "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"
-        "and Page Down sample rate, Home and End block size, F12 a screenshot. The mouse works\n"
-        "the buttons, the waveform (a click moves the position, a drag selects a range) and the\n"
-        "spectrum's cursor.\n"
+        "and Page Down sample rate, Home and End block size, D dB scale, L log axis, W next\n"
+        "window, A average (off, exponential, linear), H peak hold (again: let go of it),\n"
+        "F12 a screenshot. The mouse works the buttons, the waveform (a click moves the\n"
+        "position, a drag selects a range) and the spectrum's cursor, which reads the\n"
+        "frequency and, with a view chosen, the level.\n"
         "\n"
         "Environment:\n"
         "  FFTSCOPE_VIDEO         sdl (a window, the default) or headless (virtual time)\n"

@@ -7,6 +7,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/fftscope.h"
+#include "app/views.h"
 #include "host/audio/sndfile_import.h"
 #include "host/headless/file_audio.h"
 #include "host/headless/headless_host.h"
@@ -56,6 +57,7 @@ void say_extra_files_are_ignored(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
     const fftscope::command_line line = fftscope::read_command_line(argc, argv);
+    fftscope::start_views = line.views;
     using action = fftscope::command_line::action;
     switch (line.what) {
     case action::help: fftscope::print_usage(stdout); return 0;
