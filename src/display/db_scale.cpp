@@ -47,7 +47,7 @@ void draw_db_grid(int left, int right, int top, int zero) {
 }
 
 void draw_db_labels(int right, int top, int zero) {
-    setcolor(dark_grey);
+    setcolor(light_grey);
     for (uint16_t db = 0; db < dbrange; db += step_db()) {
         char text[8];
         std::snprintf(text, sizeof text, "%d", -static_cast<int>(db));

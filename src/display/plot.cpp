@@ -251,8 +251,8 @@ void draw_cursor(int colour_text, int colour_line) {
     line(cursx, view_top, cursx, view_zero);
 }
 
-// With a view chosen the level under the cursor stands below its frequency; it changes with
-// every block, so it is erased on every pass.
+// With a view chosen the level under the cursor stands below its frequency, over the trace;
+// it changes with every block, so it is erased on every pass.
 void erase_level() {
     setcolor(black);
     outtextxy(oldlevel_at.x, oldlevel_at.y, oldlevel);
@@ -262,7 +262,7 @@ void erase_level() {
 void show_level() {
     format_level(oldlevel, span_max(bins_under(cursx), amplitude));
     oldlevel_at = {static_cast<int16_t>(readout_x()), static_cast<int16_t>(view_top + 20)};
-    setcolor(dark_grey);
+    setcolor(light_grey);
     outtextxy(oldlevel_at.x, oldlevel_at.y, oldlevel);
 }
 
@@ -271,10 +271,11 @@ double cursor_hz() {
     return (cursx - view_left) * hzpix + freqstart;
 }
 
-void update_cursor() {
+// Whether the cursor is drawn on this pass.
+bool update_cursor() {
     if (msm_xpos != cursx) draw_cursor(black, black);
     erase_level();
-    if (mlow || msm_xpos <= view_left || msm_xpos >= view_right) return;
+    if (mlow || msm_xpos <= view_left || msm_xpos >= view_right) return false;
     if (msm_xpos != cursx || refresh) {
         cursx = msm_xpos;
         const double f = cursor_hz();
@@ -282,7 +283,7 @@ void update_cursor() {
         cursfreq = static_cast<uint32_t>(whole) + (f - whole > 0.5 ? 1 : 0);
     }
     draw_cursor(dark_grey, light_blue);
-    if (views_chosen()) show_level();
+    return true;
 }
 
 void draw_label(int x, int y, int16_t hz) {
@@ -413,7 +414,7 @@ void draw_view_label() {
 
 void draw_pass() {
     follow_pointer();
-    update_cursor();
+    const bool cursor = update_cursor();
     setcolor(blue);
     line(view_left, view_zero, view_right, view_zero);
     if (logaxis)
@@ -426,6 +427,7 @@ void draw_pass() {
     if (stats) draw_markers();
     if (dbscale) draw_db_labels(view_right, view_top, view_zero);
     draw_view_label();
+    if (cursor && views_chosen()) show_level();
     refresh = 0;
 }
 
