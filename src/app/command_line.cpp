@@ -228,7 +228,7 @@ void print_usage(std::FILE* to) {
         "                  flat-top, corrected so that a tone's peak reads the same under each\n"
         "  --average N     the power of the last N blocks averaged (2 to 64); exp:N an\n"
         "                  exponential average over about N blocks\n"
-        "  --hold          each bin's maximum held, a yellow line over the spectrum\n"
+        "  --hold          each bin's maximum held, in yellow over the spectrum\n"
         "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
         "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/bars.h"
 #include "display/colours.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
@@ -99,6 +100,7 @@ void draw_log_grid(int top, int zero) {
             if (hz < now.lo_hz) continue;
             const int x = static_cast<int>(log_axis_x(hz));
             if (x >= now.right) break;
+            bars_overdrawn(x, top, x, zero);
             if (m != 1 && m != 2 && m != 5) {
                 line(x, top, x, zero);
                 continue;

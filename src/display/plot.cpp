@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "display/bars.h"
 #include "display/colours.h"
 #include "display/db_scale.h"
 #include "display/log_axis.h"
@@ -96,92 +97,26 @@ int16_t level_y(double a) {
     return dbscale ? db_y(a, view_top, view_zero) : amplitude_y(a);
 }
 
-// A bar is the line from the row above the zero line to its top; a bar of no height is the
-// line from there down to the zero line itself.
-struct column_rows {
-    int top, bottom;
-};
-column_rows bar_rows(pointtype p) {
-    const int base = view_zero - 1;
-    return {std::min<int>(p.y, base), std::max<int>(p.y, base)};
-}
-
-// Bars go straight into the framebuffer once every one of them is seen to lie on the
-// screen; the pixels are those of the lines.
-bool bars_on_screen(const pointtype* points, int32_t n) {
-    if (view_zero < 1 || view_zero >= screen_height) return false;
-    for (int32_t i = 0; i < n; ++i)
-        if (points[i].x < 0 || points[i].x >= screen_width || points[i].y < 0 ||
-            points[i].y >= screen_height)
-            return false;
-    return true;
-}
-
-void fill_column(int x, column_rows rows, uint8_t colour) {
-    for (int y = rows.top; y <= rows.bottom; ++y) framebuffer[y][x] = colour;
-}
-
-// Neighbouring bins often share a column: each run of one column is erased as one union.
-void erase_bars(const pointtype* points, int32_t n) {
-    if (!bars_on_screen(points, n)) {
-        for (int32_t i = 0; i < n; ++i) line(points[i].x, view_zero - 1, points[i].x, points[i].y);
-        return;
-    }
-    for (int32_t i = 0; i < n;) {
-        column_rows rows = bar_rows(points[i]);
-        int32_t j = i + 1;
-        for (; j < n && points[j].x == points[i].x; ++j) {
-            const column_rows more = bar_rows(points[j]);
-            rows = {std::min(rows.top, more.top), std::max(rows.bottom, more.bottom)};
-        }
-        fill_column(points[i].x, rows, black);
-        i = j;
-    }
-    framebuffer_changed = true;
-}
-
-// In a column that several bins share, each pixel takes the colour of the last bar over it:
-// the bars are laid from the last back, each only where the later ones left room.
-void draw_bars(const pointtype* points, const uint8_t* colours, int32_t n) {
-    if (!bars_on_screen(points, n)) {
-        for (int32_t i = 0; i < n; ++i) {
-            setcolor(colours[i]);
-            line(points[i].x, view_zero - 1, points[i].x, points[i].y);
-        }
-        return;
-    }
-    for (int32_t end = n; end > 0;) {
-        const int16_t x = points[end - 1].x;
-        column_rows covered = bar_rows(points[end - 1]);
-        fill_column(x, covered, colours[end - 1] & 0x0F);
-        int32_t i = end - 1;
-        for (; i > 0 && points[i - 1].x == x; --i) {
-            const column_rows rows = bar_rows(points[i - 1]);
-            const uint8_t colour = colours[i - 1] & 0x0F;
-            if (rows.top < covered.top) fill_column(x, {rows.top, covered.top - 1}, colour);
-            if (rows.bottom > covered.bottom)
-                fill_column(x, {covered.bottom + 1, rows.bottom}, colour);
-            covered = {std::min(covered.top, rows.top), std::max(covered.bottom, rows.bottom)};
-        }
-        end = i;
-    }
-    framebuffer_changed = true;
-}
-
-// The held maxima's trace: a line through points 1 to n.
-void held_line(const pointtype* points, int32_t n) {
+// The held maxima: over bars a cap three pixels wide on each column's, in line mode a line
+// through them; points 1 to n.
+void draw_held_points(const pointtype* points, int32_t n) {
     for (int32_t i = 1; i <= n; ++i) {
-        const pointtype& from = points[i > 1 ? i - 1 : 1];
-        line(from.x, from.y, points[i].x, points[i].y);
+        const pointtype& from = bars || i == 1 ? points[i] : points[i - 1];
+        const int dash = bars ? 1 : 0;
+        line(from.x - dash, from.y, points[i].x + dash, points[i].y);
+        bars_overdrawn(from.x - dash, from.y, points[i].x + dash, points[i].y);
     }
 }
 
 // Uses this call's bars, zeroline and bin count, not those of the call that drew them.
 void erase_previous() {
     setcolor(black);
-    if (refresh && !pause) return;
-    for (const band_marker& m : oldbands) line(m.x1, m.y, m.x2, m.y);
-    held_line(oldheld, oldheld_n);
+    if (refresh && !pause) return forget_bars();
+    for (const band_marker& m : oldbands) {
+        line(m.x1, m.y, m.x2, m.y);
+        bars_overdrawn(m.x1, m.y, m.x2, m.y);
+    }
+    draw_held_points(oldheld, oldheld_n);
     const int32_t n = trace_count();
     if (bars) return erase_bars(oldtrace + 1, n);
     for (int32_t d = 0; d < n; ++d)
@@ -242,20 +177,27 @@ int readout_x() {
     return cursx <= view_right - 50 ? cursx + 5 : cursx - 50;
 }
 
+// A text drawn over the view, which the bars learn of.
+void view_text(int x, int y, const char* text) {
+    outtextxy(x, y, text);
+    bars_overdrawn(x, y, x + 8 * static_cast<int>(std::strlen(text)) - 1, y + 7);
+}
+
 void draw_cursor(int colour_text, int colour_line) {
     char text[16];
     std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(cursfreq));
     setcolor(colour_text);
-    outtextxy(readout_x(), view_top + 10, text);
+    view_text(readout_x(), view_top + 10, text);
     setcolor(colour_line);
     line(cursx, view_top, cursx, view_zero);
+    bars_overdrawn(cursx, view_top, cursx, view_zero);
 }
 
 // With a view chosen the level under the cursor stands below its frequency, over the trace;
 // it changes with every block, so it is erased on every pass.
 void erase_level() {
     setcolor(black);
-    outtextxy(oldlevel_at.x, oldlevel_at.y, oldlevel);
+    view_text(oldlevel_at.x, oldlevel_at.y, oldlevel);
     oldlevel[0] = '\0';
 }
 
@@ -302,6 +244,7 @@ void draw_grid() {
         const double xd = (i * static_cast<double>(freqstep) / 2.0) * px_per_hz + wdstart;
         if (xd >= view_right) break;
         const int x = static_cast<int>(xd);
+        bars_overdrawn(x, view_top, x, view_zero);
         if (i % 2) {
             line(x, view_top, x, view_zero);
             continue;
@@ -356,13 +299,23 @@ int32_t trace_points_of(pointtype* points, uint8_t* colours, double (*amplitude_
     return n;
 }
 
-// The trace's points from (wdstart, zeroline) on, then the bars or the line through them.
-void draw_trace() {
+// This call's trace: points from (wdstart, zeroline) on, trace_n of them after the first,
+// worked out before the last call's trace is erased.
+int32_t trace_n;
+
+void build_trace() {
     trace[0] = {static_cast<int16_t>(view_left), static_cast<int16_t>(view_zero)};
-    const int32_t n = trace_points_of(trace, trace_colours, amplitude);
+    trace_n = trace_points_of(trace, trace_colours, amplitude);
+    plan_bars(trace + 1, bars ? trace_n : 0, view_zero);
+}
+
+// The bars or the line through the trace's points.
+void draw_trace() {
+    const int32_t n = trace_n;
     if (bars) {
         draw_bars(trace + 1, trace_colours + 1, n);
     } else {
+        forget_bars();
         for (int32_t i = 1; i <= n; ++i) {
             setcolor(trace_colours[i]);
             line(trace[i - 1].x, trace[i - 1].y, trace[i].x, trace[i].y);
@@ -372,11 +325,25 @@ void draw_trace() {
     if (!pause) std::copy(trace + 1, trace + n + 1, oldtrace + 1);
 }
 
-// Held maxima are a line over the trace.
+// Bins that share a column give it one point, the highest.
+int32_t one_point_a_column(pointtype* points, int32_t n) {
+    int32_t kept = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (kept > 0 && points[kept].x == points[i].x)
+            points[kept].y = std::min(points[kept].y, points[i].y);
+        else
+            points[++kept] = points[i];
+    }
+    return kept;
+}
+
 void draw_held() {
-    const int32_t n = holding() ? trace_points_of(held_trace, nullptr, held_amplitude) : 0;
+    const int32_t n =
+        holding()
+            ? one_point_a_column(held_trace, trace_points_of(held_trace, nullptr, held_amplitude))
+            : 0;
     setcolor(yellow);
-    held_line(held_trace, n);
+    draw_held_points(held_trace, n);
     if (pause) return;
     std::copy(held_trace + 1, held_trace + n + 1, oldheld + 1);
     oldheld_n = n;
@@ -405,7 +372,7 @@ void draw_view_label() {
     const int x = view_left + 4, y = view_top + 2;
     if (std::strcmp(text, oldlabel) != 0) {
         setcolor(black);
-        outtextxy(x, y, oldlabel);
+        view_text(x, y, oldlabel);
         std::memcpy(oldlabel, text, sizeof oldlabel);
     }
     setcolor(light_grey);
@@ -417,6 +384,7 @@ void draw_pass() {
     const bool cursor = update_cursor();
     setcolor(blue);
     line(view_left, view_zero, view_right, view_zero);
+    bars_overdrawn_row(view_zero);
     if (logaxis)
         draw_log_grid(view_top, view_zero);
     else
@@ -481,6 +449,8 @@ void reset_plot() {
     nframes = lastrate = 0;
     lastsec = mlow = 0;
     view_left = view_right = view_top = view_zero = 0;
+    trace_n = 0;
+    forget_bars();
 }
 
 namespace {
@@ -492,6 +462,7 @@ namespace {
 // or a mouse button ends the pause; the pass after that remembers the trace again.
 void drawFFT() {
     set_up();
+    build_trace();
     erase_previous();
     for (;;) {
         draw_pass();

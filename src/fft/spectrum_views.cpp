@@ -5,6 +5,7 @@
 #include <iterator>
 #include <numbers>
 
+#include "fft/vectors.h"
 #include "state/state.h"
 #include "state/views.h"
 
@@ -18,7 +19,7 @@ double power[spectrum_elements];
 uint16_t past_next, past_count; // the slot the next block takes; the blocks kept
 bool averaging;                 // power holds at least one block
 
-double held[spectrum_elements];
+double held[spectrum_elements]; // the largest power of each bin
 bool held_any;
 
 // Element k of a block of n samples weighs 4 cos(pi k / 2n) times the transform of the
@@ -82,18 +83,22 @@ void add_to_exponential(uint32_t n) {
 
 void keep_maxima(uint32_t n) {
     for (uint32_t k = 0; k <= n; ++k) {
-        const double a = std::sqrt(real[k] * real[k] + imag[k] * imag[k]);
-        held[k] = held_any ? std::max(held[k], a) : a;
+        const double p = real[k] * real[k] + imag[k] * imag[k];
+        held[k] = held_any ? std::max(held[k], p) : p;
     }
     held_any = true;
 }
 
+void scale(double* __restrict a, const double* __restrict by, uint32_t count) {
+    uint32_t k = 0;
+    for (; k + 2 <= count; k += 2) store(a + k, load<pair2>(a + k) * load<pair2>(by + k));
+    for (; k < count; ++k) a[k] *= by[k];
+}
+
 void bring_to_full_scale(uint32_t n) {
     if (full_scale_length != n) work_out_full_scale(n);
-    for (uint32_t k = 0; k <= n; ++k) {
-        real[k] *= to_full_scale[k];
-        imag[k] *= to_full_scale[k];
-    }
+    scale(real, to_full_scale, n + 1);
+    scale(imag, to_full_scale, n + 1);
 }
 
 } // namespace
@@ -124,9 +129,9 @@ bool holding() {
 // of scale keeps what is held.
 double held_amplitude(uint32_t k) {
     if (k >= spectrum_elements) return 0.0;
-    if (!dbscale) return held[k];
+    if (!dbscale) return std::sqrt(held[k]);
     if (full_scale_length != last.length) work_out_full_scale(last.length);
-    return k <= full_scale_length ? held[k] * to_full_scale[k] : 0.0;
+    return k <= full_scale_length ? std::sqrt(held[k]) * to_full_scale[k] : 0.0;
 }
 
 void restart_average() {
