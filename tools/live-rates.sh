@@ -2,10 +2,12 @@
 # Live input in the real window at every rate and block length the card offers: the
 # update rate the screen shows, read once a second for 10 s and averaged, against
 # rate / block length. The pass that sees a new second is not counted, so a second holds
-# one pass more than the screen shows. Needs a sound server (tools/pulse-null.sh).
-# usage: tools/live-rates.sh BUILD-DIR
+# one pass more than the screen shows. Needs a sound server (tools/pulse-null.sh). Options
+# after the build directory go to fftscope (the views: --db --log --window hann ...).
+# usage: tools/live-rates.sh BUILD-DIR [OPTION...]
 set -euo pipefail
 build=$1
+shift
 source "$(dirname "$0")/xvfb-display.sh"
 
 sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 600 sine 1000 vol 0.3
@@ -20,7 +22,7 @@ rate_text() {
 
 printf '%6s %6s %10s %10s %7s\n' rate block "blocks/s" limit share
 for rate in 11025 22050 44100; do
-  "$build/fftscope" &
+  "$build/fftscope" "$@" &
   app=$!
   win=$(timeout 20 xdotool search --sync --pid $app --class '^fftscope$' | head -n 1)
   sleep 0.5
