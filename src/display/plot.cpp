@@ -97,14 +97,19 @@ int16_t level_y(double a) {
     return dbscale ? db_y(a, view_top, view_zero) : amplitude_y(a);
 }
 
-// The held maxima: over bars a cap three pixels wide on each column's, in line mode a line
-// through them; points 1 to n.
+// The held maxima: over bars a cap three pixels wide on each column's, kept off the view's
+// frame; in line mode a line through them. Points 1 to n.
 void draw_held_points(const pointtype* points, int32_t n) {
     for (int32_t i = 1; i <= n; ++i) {
-        const pointtype& from = bars || i == 1 ? points[i] : points[i - 1];
-        const int dash = bars ? 1 : 0;
-        line(from.x - dash, from.y, points[i].x + dash, points[i].y);
-        bars_overdrawn(from.x - dash, from.y, points[i].x + dash, points[i].y);
+        const pointtype& p = points[i];
+        if (bars) {
+            const int left = std::max(p.x - 1, view_left), right = std::min(p.x + 1, view_right);
+            line(left, p.y, right, p.y);
+            bars_overdrawn(left, p.y, right, p.y);
+        } else {
+            const pointtype& from = points[i > 1 ? i - 1 : 1];
+            line(from.x, from.y, p.x, p.y);
+        }
     }
 }
 
@@ -179,6 +184,7 @@ int readout_x() {
 
 // A text drawn over the view, which the bars learn of.
 void view_text(int x, int y, const char* text) {
+    if (text[0] == '\0') return;
     outtextxy(x, y, text);
     bars_overdrawn(x, y, x + 8 * static_cast<int>(std::strlen(text)) - 1, y + 7);
 }
