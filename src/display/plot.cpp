@@ -114,9 +114,11 @@ void draw_held_points(const pointtype* points, int32_t n) {
 }
 
 // Uses this call's bars, zeroline and bin count, not those of the call that drew them.
+// After an action the bars are written whole again: it may have drawn anything.
 void erase_previous() {
     setcolor(black);
-    if (refresh && !pause) return forget_bars();
+    if (refresh) forget_bars();
+    if (refresh && !pause) return;
     for (const band_marker& m : oldbands) {
         line(m.x1, m.y, m.x2, m.y);
         bars_overdrawn(m.x1, m.y, m.x2, m.y);
