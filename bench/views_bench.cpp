@@ -72,6 +72,9 @@ void set_up(const view_case& c, uint32_t end_hz) {
     fftscope::imag = spectrum_im;
     fftscope::dLen = block;
     fftscope::freqend = end_hz;
+    // The grid's spacing, as the keys' common tail works it out.
+    for (fftscope::freqstep = 25; (end_hz - fftscope::freqstart) / fftscope::freqstep > 10;)
+        fftscope::freqstep *= 2;
     fftscope::dbscale = c.db;
     fftscope::logaxis = c.log;
     fftscope::window_kind = c.window;

@@ -1,10 +1,10 @@
 #include "display/db_scale.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <numbers>
 
 #include "display/bars.h"
 #include "display/colours.h"
@@ -27,22 +27,25 @@ int line_y(uint16_t db, int top, int zero) {
     return top + static_cast<int>(db * rows_per_db(top, zero));
 }
 
-// 20 log10 of a positive amplitude to within about 1e-5 dB, for placing it on a row: the
-// exponent from the double's bits, and the mantissa m, brought within 1/sqrt 2 .. sqrt 2,
-// by the series of ln m in t = (m - 1) / (m + 1), whose terms after t^5 stay below 2e-6.
+// log2 (1 + j / 256) for j = 0 to 256.
+const std::array<double, 257> log2_steps = [] {
+    std::array<double, 257> steps{};
+    for (size_t j = 0; j < steps.size(); ++j) steps[j] = std::log2(1.0 + j / 256.0);
+    return steps;
+}();
+
+// 20 log10 of a normal positive amplitude to within about 2e-5 dB, for placing it on a row:
+// the exponent from the double's bits, the mantissa's log2 between the table's steps.
 double row_db(double a) {
-    constexpr uint64_t mantissa_bits = (uint64_t{1} << 52) - 1, one = uint64_t{1023} << 52;
+    constexpr int step_shift = 44;
+    constexpr uint64_t between = (uint64_t{1} << step_shift) - 1;
+    constexpr double db_per_octave = 6.0205999132796239;
     const auto bits = std::bit_cast<uint64_t>(a);
-    int exponent = static_cast<int>(bits >> 52) - 1023;
-    double m = std::bit_cast<double>((bits & mantissa_bits) | one);
-    if (m > std::numbers::sqrt2) {
-        m *= 0.5;
-        ++exponent;
-    }
-    const double t = (m - 1.0) / (m + 1.0), t2 = t * t;
-    const double ln_m = 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0)));
-    constexpr double db_per_octave = 6.0205999132796239, db_per_neper = 8.6858896380650366;
-    return exponent * db_per_octave + ln_m * db_per_neper;
+    const int exponent = static_cast<int>(bits >> 52) - 1023;
+    const auto j = static_cast<size_t>((bits >> step_shift) & 0xFF);
+    const double part = static_cast<double>(bits & between) * 0x1p-44;
+    const double mantissa = log2_steps[j] + (log2_steps[j + 1] - log2_steps[j]) * part;
+    return (exponent + mantissa) * db_per_octave;
 }
 
 } // namespace

@@ -89,16 +89,24 @@ void keep_maxima(uint32_t n) {
     held_any = true;
 }
 
-void scale(double* __restrict a, const double* __restrict by, uint32_t count) {
+// Both arrays at once, two elements at a time.
+void scale(double* __restrict re, double* __restrict im, const double* __restrict by,
+           uint32_t count) {
     uint32_t k = 0;
-    for (; k + 2 <= count; k += 2) store(a + k, load<pair2>(a + k) * load<pair2>(by + k));
-    for (; k < count; ++k) a[k] *= by[k];
+    for (; k + 2 <= count; k += 2) {
+        const pair2 f = load<pair2>(by + k);
+        store(re + k, load<pair2>(re + k) * f);
+        store(im + k, load<pair2>(im + k) * f);
+    }
+    for (; k < count; ++k) {
+        re[k] *= by[k];
+        im[k] *= by[k];
+    }
 }
 
 void bring_to_full_scale(uint32_t n) {
     if (full_scale_length != n) work_out_full_scale(n);
-    scale(real, to_full_scale, n + 1);
-    scale(imag, to_full_scale, n + 1);
+    scale(real, imag, to_full_scale, n + 1);
 }
 
 } // namespace
