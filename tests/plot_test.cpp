@@ -216,6 +216,31 @@ TEST_F(PlotTest, CursorReadoutShowsTheFrequencyUnderThePointer) {
     }
 }
 
+// On the log axis from 20 Hz to 11049 Hz the readout is the frequency the axis puts at the
+// pointer; a grid line through a cell leaves that one unread.
+TEST_F(PlotTest, CursorReadsTheFrequencyOnTheLogAxis) {
+    for (int x : {30, 200, 450, 581}) {
+        SetUp();
+        fftscope::logaxis = 1;
+        fftscope::dLen = 8192;
+        fftscope::freqend = 11049;
+        use_mouse_at(x, 100);
+        fftscope::drawFFT();
+        const double hz = 20 * std::pow(11049.0 / 20, (x - view_left) / 620.0);
+        char want[24];
+        std::snprintf(want, sizeof want, "%5ld", std::lround(hz));
+        const int readout_x = x <= view_right - 50 ? x + 5 : x - 50;
+        const std::string read = text_at(readout_x, view_top + 10, 5);
+        int readable = 0;
+        for (int i = 0; i < 5; ++i)
+            if (read[i] != '?') {
+                EXPECT_EQ(read[i], want[i]) << "pointer at x " << x << ": " << read;
+                readable += want[i] != ' ';
+            }
+        EXPECT_GE(readable, 2) << "pointer at x " << x << ": " << read;
+    }
+}
+
 TEST_F(PlotTest, MovedCursorErasesItsOldLineAndReadout) {
     fftscope::freqstep = 3200;
     use_mouse_at(200, 100);
