@@ -118,12 +118,11 @@ struct view_switch {
 constexpr view_switch view_switches[] = {
     {"--db", &view_request::db}, {"--log", &view_request::log}, {"--hold", &view_request::hold}};
 
-const valued_option view_options[] = {
-    {"--window", false,
-     [](command_line& line, const char* name) { return read_window(name, line.views); }},
-    {"--average", false,
-     [](command_line& line, const char* text) { return read_average(text, line.views); }},
+struct view_setting {
+    const char* name;
+    std::string (*take)(std::string_view value, view_request& views);
 };
+constexpr view_setting view_settings[] = {{"--window", read_window}, {"--average", read_average}};
 
 struct option_reader {
     option_reader(int count, char** args) : argc(count), argv(args) {}
@@ -154,12 +153,17 @@ struct option_reader {
         if (!why.empty()) refuse(why);
     }
 
+    // Whether arg is a view's option; its value is taken, or refused with the reason.
     bool take_view(const std::string& arg) {
         for (const view_switch& s : view_switches)
             if (arg == s.name) return line.views.*s.flag = 1, true;
-        bool given = false;
-        for (const valued_option& option : view_options)
-            if (arg == option.name) return take_value(option, given), true;
+        for (const view_setting& s : view_settings) {
+            if (arg != s.name) continue;
+            const char* value = value_of(arg);
+            if (!value) return true;
+            if (const std::string why = s.take(value, line.views); !why.empty()) refuse(why);
+            return true;
+        }
         return false;
     }
 
