@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "audio/card_io.h"
+#include "audio/sb_lib.h"
+#include "display/bars.h"
 #include "display/layout.h"
 #include "display/plot.h"
 #include "host/headless/screen_reader.h"
@@ -23,6 +27,7 @@
 #include "platform/mouse_driver.h"
 #include "pointer/msm.h"
 #include "state/state.h"
+#include "state/views.h"
 #include "stats/band_stats.h"
 #include "support/machine_fixture.h"
 #include "support/run_program.h"
@@ -208,6 +213,31 @@ TEST_F(PlotTest, CursorReadoutShowsTheFrequencyUnderThePointer) {
         fftscope::msm_getpos();
         EXPECT_EQ(fftscope::msm_ypos, zero_y + 10) << "the pointer is held below the zero line";
         EXPECT_EQ(fftscope::mshow, 0) << "the pointer stays hidden in the spectrum zone";
+    }
+}
+
+// On the log axis from 20 Hz to 11049 Hz the readout is the frequency the axis puts at the
+// pointer; a grid line through a cell leaves that one unread.
+TEST_F(PlotTest, CursorReadsTheFrequencyOnTheLogAxis) {
+    for (int x : {30, 200, 450, 581}) {
+        SetUp();
+        fftscope::logaxis = 1;
+        fftscope::dLen = 8192;
+        fftscope::freqend = 11049;
+        use_mouse_at(x, 100);
+        fftscope::drawFFT();
+        const double hz = 20 * std::pow(11049.0 / 20, (x - view_left) / 620.0);
+        char want[24];
+        std::snprintf(want, sizeof want, "%5ld", std::lround(hz));
+        const int readout_x = x <= view_right - 50 ? x + 5 : x - 50;
+        const std::string read = text_at(readout_x, view_top + 10, 5);
+        int readable = 0;
+        for (int i = 0; i < 5; ++i)
+            if (read[i] != '?') {
+                EXPECT_EQ(read[i], want[i]) << "pointer at x " << x << ": " << read;
+                readable += want[i] != ' ';
+            }
+        EXPECT_GE(readable, 2) << "pointer at x " << x << ": " << read;
     }
 }
 
@@ -399,6 +429,64 @@ TEST_F(PlotTest, MouseButtonEndsThePause) {
     fftscope::pause = 1;
     fftscope::drawFFT();
     EXPECT_EQ(fftscope::pause, 0);
+}
+
+// Bars are written only where they changed or were drawn over since: pass after pass, with
+// the pointer moving over them, under each view, the screen is the one that bars written
+// whole give.
+TEST_F(PlotTest, BarsWrittenWhereTheyChangedGiveTheScreenOfBarsWrittenWhole) {
+    const struct {
+        const char* views;
+        uint8_t stats, db, log, hold, average;
+        uint32_t len, end_hz;
+    } cases[] = {
+        {"none", 0, 0, 0, 0, 0, 1024, 3199},
+        {"statistics, 8192 to 11049 Hz", 1, 0, 0, 0, 0, 8192, 11049},
+        {"dB", 0, 1, 0, 0, 0, 1024, 3199},
+        {"dB, log, statistics", 1, 1, 1, 0, 0, 2048, 11049},
+        {"dB, hold, average, statistics", 1, 1, 0, 1, fftscope::linear_average, 1024, 6049},
+        {"log, hold", 0, 0, 1, 1, 0, 8192, 3199},
+    };
+    std::vector<uint8_t> block(8192);
+    for (const auto& c : cases) {
+        std::vector<std::vector<uint8_t>> screens[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            SetUp();
+            use_mouse_at(100, 100);
+            fftscope::aligned = block.data();
+            fftscope::stats = c.stats;
+            fftscope::zeroline = c.stats ? 260 : 370;
+            fftscope::build_view();
+            fftscope::dbscale = c.db;
+            fftscope::logaxis = c.log;
+            fftscope::hold = c.hold;
+            fftscope::average = c.average;
+            fftscope::dLen = c.len;
+            fftscope::freqend = c.end_hz;
+            fftscope::ydiv /= 8;
+            std::mt19937 gen(3);
+            for (int pass = 0; pass < 12; ++pass) {
+                const double hz = 300 + 150 * pass;
+                for (uint32_t j = 0; j < c.len; ++j)
+                    block[j] = static_cast<uint8_t>(std::clamp<double>(
+                        std::lround(128 + 40 * std::sin(2 * std::numbers::pi * hz * j / 22050) +
+                                    static_cast<int>(gen() % 21) - 10),
+                        0, 255));
+                mouse_host_motion(20 + 45 * pass, 100);
+                fftscope::makeFFT();
+                if (c.stats) fftscope::calc_stats();
+                if (whole) fftscope::forget_bars();
+                fftscope::drawFFT();
+                screens[whole].emplace_back(&framebuffer[0][0],
+                                            &framebuffer[0][0] + sizeof framebuffer);
+            }
+        }
+        for (size_t pass = 0; pass < screens[0].size(); ++pass)
+            for (int i = 0; i < screen_width * screen_height; ++i)
+                ASSERT_EQ(screens[0][pass][i], screens[1][pass][i])
+                    << c.views << ", pass " << pass << ", at (" << i % screen_width << ", "
+                    << i / screen_width << ")";
+    }
 }
 
 TEST_F(PlotTest, UpdateRateShowsPassesOfTheLastSecond) {

@@ -3,10 +3,12 @@
 # update rate the screen shows, read once a second for 10 s and averaged, against
 # rate / block length. The pass that sees a new second is not counted, so a second holds
 # one pass more than the screen shows. Needs a sound server (tools/pulse-null.sh), whose
-# default source is a steady tone.
-# usage: tools/live-rates.sh BUILD-DIR
+# default source is a steady tone. Options after the build directory go to fftscope (the
+# views: --db --log --window hann ...).
+# usage: tools/live-rates.sh BUILD-DIR [OPTION...]
 set -euo pipefail
 build=$1
+shift
 source "$(dirname "$0")/xvfb-display.sh"
 
 rate_text() {
@@ -20,7 +22,7 @@ set_to() { # rate block
 
 printf '%6s %6s %10s %10s %7s\n' rate block "blocks/s" limit share
 for rate in 11025 22050 44100; do
-  launch "$build/fftscope"
+  launch "$build/fftscope" "$@"
   case $rate in 44100) xdotool key --window "$win" 112 ;; 11025) xdotool key --window "$win" 117 ;; esac
   xdotool key --window "$win" 115 key 115 key 115 # down to 128
   for block in 128 256 512 1024 2048 4096 8192; do

@@ -89,6 +89,43 @@ const valued_option* valued(const std::string& arg) {
     return nullptr;
 }
 
+std::string read_window(std::string_view text, view_request& views) {
+    for (uint8_t kind = 0; kind < window_kinds_count; ++kind)
+        if (text == window_names[kind]) {
+            views.window = kind;
+            return "";
+        }
+    return "--window takes rectangular, hann, hamming, blackman-harris or flat-top, not '" +
+           std::string(text) + "'";
+}
+
+// N: the linear average of the last N blocks; exp:N the exponential one over about N.
+std::string read_average(std::string_view text, view_request& views) {
+    const bool exponential = text.starts_with("exp:");
+    uint32_t blocks = 0;
+    if (whole_number(exponential ? text.substr(4) : text, blocks) &&
+        blocks >= fewest_average_blocks && blocks <= most_average_blocks) {
+        views.average = exponential ? exponential_average : linear_average;
+        views.blocks = static_cast<uint16_t>(blocks);
+        return "";
+    }
+    return "--average takes N or exp:N, N from 2 to 64 blocks, not '" + std::string(text) + "'";
+}
+
+// The views, in the window and with --batch alike: switches, and settings with a value.
+struct view_switch {
+    const char* name;
+    uint8_t view_request::*flag;
+};
+constexpr view_switch view_switches[] = {
+    {"--db", &view_request::db}, {"--log", &view_request::log}, {"--hold", &view_request::hold}};
+
+struct view_setting {
+    const char* name;
+    std::string (*take)(std::string_view value, view_request& views);
+};
+constexpr view_setting view_settings[] = {{"--window", read_window}, {"--average", read_average}};
+
 struct option_reader {
     option_reader(int count, char** args) : argc(count), argv(args) {}
 
@@ -134,6 +171,20 @@ struct option_reader {
 
     bool options_end = false;
 
+    // Whether arg is a view's option; its value is taken, or refused with the reason.
+    bool take_view(const std::string& arg) {
+        for (const view_switch& s : view_switches)
+            if (arg == s.name) return line.views.*s.flag = 1, true;
+        for (const view_setting& s : view_settings) {
+            if (arg != s.name) continue;
+            const char* value = value_of(arg);
+            if (!value) return true;
+            if (const std::string why = s.take(value, line.views); !why.empty()) refuse(why);
+            return true;
+        }
+        return false;
+    }
+
     command_line read() {
         bool batch = false, batch_setting = false;
         for (; at < argc; ++at) {
@@ -152,6 +203,7 @@ struct option_reader {
                 line.batch.file_columns = batch_setting = true;
             } else if (const valued_option* option = valued(arg)) {
                 take_value(*option, option->names_the_file ? batch : batch_setting);
+            } else if (take_view(arg)) {
             } else {
                 refuse("unknown option " + arg);
             }
@@ -177,6 +229,7 @@ void print_usage(std::FILE* to) {
         "       fftscope --batch FILE [--csv PATH] [--png PATH] [--block N]\n"
         "                [--bands LO-HI,LO-HI,LO-HI,LO-HI] [--file-columns]\n"
         "       fftscope --list-devices | --help | --version\n"
+        "Each with the views: [--db] [--log] [--window NAME] [--average N] [--hold]\n"
         "\n"
         "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
         "FILE (WAV, AIFF, FLAC, Ogg, MP3, AAC or ALAC in .m4a, WMA, ...) it shows the file's\n"
@@ -194,11 +247,23 @@ void print_usage(std::FILE* to) {
         "                  row, so that the rows of many files make one table\n"
         "  --list-devices  the sound devices FFTSCOPE_AUDIO_INPUT and _OUTPUT can name\n"
         "\n"
+        "Views, in the window and with --batch alike (the window's title and the spectrum's\n"
+        "top left corner name those chosen):\n"
+        "  --db            amplitude in dB of full scale; Up and Down step its range\n"
+        "  --log           a logarithmic frequency axis from 20 Hz (or one bin)\n"
+        "  --window NAME   rectangular (the default), hann, hamming, blackman-harris or\n"
+        "                  flat-top, corrected so that a tone's peak reads the same under each\n"
+        "  --average N     the power of the last N blocks averaged (2 to 64); exp:N an\n"
+        "                  exponential average over about N blocks\n"
+        "  --hold          each bin's maximum held, in yellow over the spectrum\n"
+        "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
         "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"
-        "and Page Down sample rate, Home and End block size, F12 a screenshot. The mouse works\n"
-        "the buttons, the waveform (a click moves the position, a drag selects a range) and the\n"
-        "spectrum's cursor.\n"
+        "and Page Down sample rate, Home and End block size, D dB scale, L log axis, W next\n"
+        "window, A average (off, exponential, linear), H peak hold (again: let go of it),\n"
+        "F12 a screenshot. The mouse works the buttons, the waveform (a click moves the\n"
+        "position, a drag selects a range) and the spectrum's cursor, which reads the\n"
+        "frequency and, with a view chosen, the level.\n"
         "\n"
         "Environment:\n"
         "  FFTSCOPE_VIDEO         sdl (a window, the default) or headless (virtual time)\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views.h"
 #include "state/state.h"
 
 namespace fftscope {
@@ -24,6 +25,7 @@ struct command_line {
     action what = action::run;
     std::vector<std::string> files; // the first is played (or analysed); the rest are ignored
     batch_request batch;
+    view_request views;  // for the window and --batch alike
     std::string refusal; // why the command line cannot be taken
 };
 

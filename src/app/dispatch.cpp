@@ -6,6 +6,7 @@
 #include "app/params.h"
 #include "app/screen.h"
 #include "app/startup.h"
+#include "app/views.h"
 #include "audio/read_wav.h"
 #include "audio/transport.h"
 #include "display/buttons.h"
@@ -65,13 +66,26 @@ struct key_action {
 // By scan code alone: a letter acts the same with Shift, Ctrl or Alt, and the keypad's
 // digits with Num Lock act as the navigation keys that share their scan codes.
 constexpr key_action key_table[] = {
-    {0x01, run(quit)},         {0x19, run(pause_display)},
-    {0x1F, run(toggle_stats)}, {0x21, run(toggle_spectrum)},
-    {0x47, step(len, 1)},      {0x48, step(amp, 0)},
-    {0x49, step(nsamp, 1)},    {0x4B, step(fend, 0)},
-    {0x4D, step(fend, 1)},     {0x4F, step(len, 0)},
-    {0x50, step(amp, 1)},      {0x51, step(nsamp, 0)},
-    {0x73, step(fstrt, 0)},    {0x74, step(fstrt, 1)},
+    {0x01, run(quit)},
+    {0x19, run(pause_display)},
+    {0x1F, run(toggle_stats)},
+    {0x21, run(toggle_spectrum)},
+    {0x47, step(len, 1)},
+    {0x48, step(amp, 0)},
+    {0x49, step(nsamp, 1)},
+    {0x4B, step(fend, 0)},
+    {0x4D, step(fend, 1)},
+    {0x4F, step(len, 0)},
+    {0x50, step(amp, 1)},
+    {0x51, step(nsamp, 0)},
+    {0x73, step(fstrt, 0)},
+    {0x74, step(fstrt, 1)},
+    // The views: W window, A average, D dB scale, H hold, L log axis.
+    {0x11, run(next_window)},
+    {0x1E, run(next_average)},
+    {0x20, run(toggle_db)},
+    {0x23, run(toggle_hold)},
+    {0x26, run(toggle_log)},
 };
 
 void run_key(uint8_t scan) {

@@ -10,6 +10,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/fftscope.h"
+#include "app/views.h"
 #include "host/audio/ffmpeg_import.h"
 #include "host/audio/sndfile_import.h"
 #include "host/headless/file_audio.h"
@@ -106,6 +107,7 @@ void refuse_picture_on_a_terminal(const std::string& png) {
 
 int main(int argc, char** argv) {
     const fftscope::command_line line = fftscope::read_command_line(argc, argv);
+    fftscope::start_views = line.views;
     using action = fftscope::command_line::action;
     switch (line.what) {
     case action::help: fftscope::print_usage(stdout); return 0;

@@ -1,10 +1,13 @@
 #include "app/params.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "display/colours.h"
 #include "platform/graphics.h"
 #include "state/state.h"
+#include "state/views.h"
 
 namespace fftscope {
 namespace {
@@ -24,8 +27,10 @@ struct field {
 constexpr field places[fields] = {{20, 402}, {20, 425}, {240, 402}, {240, 425}, {460, 425}};
 
 // What each field last drew; chosen to differ from the defaults so the first call draws all.
+// The amplitude field shows the dB range instead while the dB scale is on (0: it is not).
 uint32_t drawn[amplitude_field];
 float drawn_amplitude;
+uint16_t drawn_range;
 
 using text = char[64];
 
@@ -44,8 +49,11 @@ void format_field(text& out, int index, uint32_t value) {
     }
 }
 
-void format_amplitude(text& out, float value) {
-    std::snprintf(out, sizeof out, "Amplitude: %6.3f", static_cast<double>(value));
+void format_amplitude(text& out, float value, uint16_t range_db) {
+    if (range_db)
+        std::snprintf(out, sizeof out, "Amplitude: %3u dB", static_cast<unsigned>(range_db));
+    else
+        std::snprintf(out, sizeof out, "Amplitude: %6.3f", static_cast<double>(value));
 }
 
 // Erases the old text by drawing it in the panel colour, then draws the new one.
@@ -104,7 +112,20 @@ void len(uint8_t up) {
     }
 }
 
+namespace {
+
+// On the dB scale the steps go through the ranges: up (half as tall) to the next wider one.
+void step_db_range(uint8_t up) {
+    const auto* at = std::find(std::begin(db_ranges), std::end(db_ranges), dbrange);
+    if (at == std::end(db_ranges)) return;
+    if (up && at + 1 != std::end(db_ranges)) dbrange = *(at + 1);
+    if (!up && at != std::begin(db_ranges)) dbrange = *(at - 1);
+}
+
+} // namespace
+
 void amp(uint8_t up) {
+    if (dbscale) return step_db_range(up);
     if (up) {
         if (ydiv * 2.0 <= ydiv_most) ydiv *= 2.0;
     } else if (ydiv / 2.0 >= ydiv_least) {
@@ -122,19 +143,22 @@ void show_stats(uint8_t all) {
         redraw(i, old_text, new_text);
     }
     const float amplitude = amplitude_factor();
-    if (all || amplitude != drawn_amplitude) {
-        format_amplitude(old_text, drawn_amplitude);
-        format_amplitude(new_text, amplitude);
+    const uint16_t range = dbscale ? dbrange : 0;
+    if (all || amplitude != drawn_amplitude || range != drawn_range) {
+        format_amplitude(old_text, drawn_amplitude, drawn_range);
+        format_amplitude(new_text, amplitude, range);
         redraw(amplitude_field, old_text, new_text);
     }
     for (int i = 0; i < amplitude_field; ++i) drawn[i] = now[i];
     drawn_amplitude = amplitude;
+    drawn_range = range;
 }
 
 void reset_panel() {
     drawn[start_field] = 1;
     drawn[end_field] = drawn[rate_field] = drawn[size_field] = 0;
     drawn_amplitude = 0.0f;
+    drawn_range = 0;
 }
 
 namespace {

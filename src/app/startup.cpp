@@ -7,6 +7,8 @@
 
 #include "app/params.h"
 #include "app/screen.h"
+#include "app/title.h"
+#include "app/views.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
@@ -14,6 +16,7 @@
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "display/plot.h"
+#include "fft/spectrum_views.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -23,6 +26,7 @@
 #include "pointer/msm.h"
 #include "state/band_values.h"
 #include "state/state.h"
+#include "state/views.h"
 #include "stats/stats_table.h"
 
 namespace fftscope {
@@ -40,13 +44,6 @@ double* allocate_spectrum_array(uint32_t slack_bytes) {
         std::exit(0);
     }
     return array;
-}
-
-// The window's title names the file, or live input.
-void show_title() {
-    const std::string title = wave == 1 ? std::string("fftscope \u2014 ") + base_name(fname)
-                                        : std::string("fftscope \u2014 live input");
-    machine_set_title(title.c_str());
 }
 
 // A file that loads brings its rate, which the panel shows at once.
@@ -72,6 +69,7 @@ void reset_program() {
     reset_state();
     reset_band_values();
     reset_plot();
+    reset_spectrum_views();
     reset_transport();
     reset_wav();
     reset_card_io();
@@ -82,6 +80,7 @@ void reset_program() {
 
 void initalise() {
     reset_program();
+    apply_views(start_views);
     sbmalloc();
     allocate_spectrum();
 

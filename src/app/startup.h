@@ -3,9 +3,11 @@
 
 namespace fftscope {
 
-// Every module's state at its start values: the program-wide state, the plot, the
-// transport, the loader, the card's block, the panel, the table and the mouse layer.
+// Every module's state at its start values: the program-wide state, the plot, the views'
+// average and hold, the transport, the loader, the card's block, the panel, the table and
+// the mouse layer.
 void reset_program();
+// Start-up, with the views the command line asked for.
 void initalise();
 // The two spectrum arrays from the far heap, as start-up lays them out; a message and exit
 // status 0 when memory is short.

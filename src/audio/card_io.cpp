@@ -2,7 +2,10 @@
 
 #include "audio/sb_lib.h"
 #include "fft/real_transform.h"
+#include "fft/spectrum_views.h"
+#include "fft/window.h"
 #include "state/state.h"
+#include "state/views.h"
 
 namespace fftscope {
 
@@ -44,7 +47,8 @@ void play_sample() {
 }
 
 void makeFFT() {
-    spectrum_of_block(aligned, dLen);
+    spectrum_of_block(aligned, dLen, window_weights(window_kind, dLen));
+    view_spectrum();
 }
 
 void reset_card_io() {

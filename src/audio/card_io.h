@@ -11,7 +11,8 @@ extern uint32_t Len; // samples in the current block
 void reset_card_io();
 void rec_sample();
 void play_sample();
-// The block in the sample buffer turned into the spectrum.
+// The block in the sample buffer turned into the spectrum, under the chosen window, then
+// averaged, held and scaled as the views ask.
 void makeFFT();
 
 } // namespace fftscope

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "state/views.h"
+
 namespace fftscope {
 
 uint8_t wave, play, pause, refresh, fft, bars, rangedef, stats;
@@ -79,6 +81,7 @@ void reset_state() {
     build_view();
 
     mouse = 0;
+    reset_views();
 }
 
 namespace {

@@ -59,8 +59,8 @@ extern int16_t mouse; // nonzero when a mouse driver answered
 void build_view();
 
 // Every item above at its start value: the mode flags, the parameters, the geometry, the
-// band edges and no mouse. The file name, which main copies in, and the spectrum arrays,
-// which start-up allocates, are left as they are.
+// band edges and no mouse; and the views (state/views.h) at theirs. The file name, which main
+// copies in, and the spectrum arrays, which start-up allocates, are left as they are.
 void reset_state();
 
 } // namespace fftscope

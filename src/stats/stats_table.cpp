@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "display/colours.h"
+#include "display/db_scale.h"
 #include "platform/graphics.h"
 #include "pointer/msm.h"
 #include "state/band_values.h"
 #include "state/state.h"
+#include "state/views.h"
 
 namespace fftscope {
 
@@ -45,6 +47,15 @@ void update_cell(int16_t x, int16_t y, char (&old)[N], const char* fresh, uint8_
     std::snprintf(old, N, "%s", fresh);
 }
 
+// The mean and the maximum in dB of full scale on the dB scale, to a tenth; the peak
+// frequency, like both of them on the linear scale, in whole units.
+void format_value(char (&text)[row_text], int column, double value) {
+    if (dbscale && column < 2)
+        std::snprintf(text, sizeof text, "%10.1f", level_db(value));
+    else
+        std::snprintf(text, sizeof text, "%10.0f", value);
+}
+
 void update_share(int16_t x, int16_t y, char (&old)[share_text], double share, uint8_t force) {
     char text[share_text];
     std::snprintf(text, sizeof text, "%5.2f", share);
@@ -63,7 +74,7 @@ void draw_stats(uint8_t band, uint8_t force) {
     }
     const double values[value_columns] = {mean[band], max[band], maxfreq[band]};
     for (int v = 0; v < value_columns; ++v) {
-        std::snprintf(text, sizeof text, "%10.0f", values[v]);
+        format_value(text, v, values[v]);
         update_cell(value_x[v], y, oldtmp[edge_columns + v][band], text, force);
     }
     msm_show();
