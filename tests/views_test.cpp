@@ -317,13 +317,17 @@ TEST_F(ViewsRun, BatchBandValuesFollowTheViews) {
     fftscope::avgblocks = 4;
     fftscope::dbscale = 1;
 
+    // Each row says under which views it was made.
     std::ifstream in(csv);
     std::string line;
     std::getline(in, line);
+    EXPECT_EQ(line.rfind("view,time_s,", 0), 0u) << line;
+    const std::string view = "\"dB hann avg4\",";
     for (uint32_t row = 0; row < blocks; ++row) {
         ASSERT_TRUE(std::getline(in, line)) << "row " << row;
+        ASSERT_EQ(line.rfind(view, 0), 0u) << line;
         std::vector<double> cells;
-        std::stringstream split(line);
+        std::stringstream split(line.substr(view.size()));
         for (std::string cell; std::getline(split, cell, ',');) cells.push_back(std::stod(cell));
         std::copy_n(samples.begin() + row * block, block, fftscope::aligned);
         fftscope::makeFFT();

@@ -25,6 +25,7 @@
 #include "platform/sound_import.h"
 #include "state/band_values.h"
 #include "state/state.h"
+#include "state/views.h"
 #include "stats/band_stats.h"
 #include "stats/stats_table.h"
 
@@ -104,12 +105,23 @@ void format_edges() {
         edges_text[b] = "," + std::to_string(r[b][0]) + "," + std::to_string(r[b][1]);
 }
 
+// The columns every row leads with: the file's, when asked for, and the views chosen, when
+// any is (their values are not the plain table's: with the dB scale, amplitudes of full
+// scale).
 void write_header(bool file_columns, const std::string& file) {
     if (!csv_out.file.stream) return;
-    if (file_columns)
-        row_head =
+    std::string header;
+    if (file_columns) {
+        header += "file,rate_hz,block,";
+        row_head +=
             quoted(file) + "," + std::to_string(nSamplesPerSec) + "," + std::to_string(dLen) + ",";
-    std::string header = file_columns ? "file,rate_hz,block," : "";
+    }
+    char views[64];
+    view_name(views, sizeof views);
+    if (views[0] != '\0') {
+        header += "view,";
+        row_head += quoted(views) + ",";
+    }
     header += "time_s";
     for (int b = 1; b <= band_count; ++b) {
         const std::string n = "band" + std::to_string(b);

@@ -245,6 +245,7 @@ void print_usage(std::FILE* to) {
         "  --bands ...     with --batch: the four bands' edges in Hz, multiples of 10\n"
         "  --file-columns  with --batch: the file, its rate and the block length lead every\n"
         "                  row, so that the rows of many files make one table\n"
+        "                  (views chosen add a column naming them before the time)\n"
         "  --list-devices  the sound devices FFTSCOPE_AUDIO_INPUT and _OUTPUT can name\n"
         "\n"
         "Views, in the window and with --batch alike (the window's title and the spectrum's\n"
