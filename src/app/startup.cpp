@@ -16,7 +16,7 @@
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "display/plot.h"
-#include "fft/spectrum_views.h"
+#include "fft/view_steps.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -69,7 +69,7 @@ void reset_program() {
     reset_state();
     reset_band_values();
     reset_plot();
-    reset_spectrum_views();
+    reset_view_steps();
     reset_transport();
     reset_wav();
     reset_card_io();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/title.h"
-#include "fft/spectrum_views.h"
+#include "fft/view_steps.h"
 
 namespace fftscope {
 

@@ -2,7 +2,7 @@
 
 #include "audio/sb_lib.h"
 #include "fft/real_transform.h"
-#include "fft/spectrum_views.h"
+#include "fft/view_steps.h"
 #include "fft/window.h"
 #include "state/state.h"
 #include "state/views.h"

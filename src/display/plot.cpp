@@ -11,7 +11,7 @@
 #include "display/db_scale.h"
 #include "display/log_axis.h"
 #include "fft/real_transform.h"
-#include "fft/spectrum_views.h"
+#include "fft/view_steps.h"
 #include "platform/clock.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"

@@ -1,4 +1,4 @@
-#include "fft/spectrum_views.h"
+#include "fft/view_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +152,7 @@ void restart_hold() {
     held_any = false;
 }
 
-void reset_spectrum_views() {
+void reset_view_steps() {
     restart_average();
     restart_hold();
     last = {};

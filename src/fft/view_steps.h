@@ -21,6 +21,6 @@ void restart_average();
 void restart_hold();
 
 // No average and no maximum held.
-void reset_spectrum_views();
+void reset_view_steps();
 
 } // namespace fftscope

@@ -12,7 +12,7 @@
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
 #include "fft/real_transform.h"
-#include "fft/spectrum_views.h"
+#include "fft/view_steps.h"
 #include "fft/window.h"
 #include "state/state.h"
 #include "state/views.h"
@@ -93,7 +93,7 @@ TEST_F(SpectrumViews, AveragesFollowThePowerOfTheBlocks) {
     fftscope::avgblocks = 3;
     for (uint8_t kind : {fftscope::linear_average, fftscope::exponential_average}) {
         SCOPED_TRACE(kind == fftscope::linear_average ? "linear" : "exponential");
-        fftscope::reset_spectrum_views();
+        fftscope::reset_view_steps();
         fftscope::average = kind;
         std::mt19937 gen(kind);
         std::vector<std::vector<double>> powers;
