@@ -66,9 +66,9 @@ program_run run_shell(const std::string& command) {
 
 } // namespace
 
-program_run run_fftscope(const scratch_dir& dir, const std::string& script,
-                         const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env) {
+std::string fftscope_command(const scratch_dir& dir, const std::string& script,
+                             const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> all = {
         {"FFTSCOPE_VIDEO", "headless"},
         {"FFTSCOPE_SCRIPT", dir.write("script.txt", script)},
@@ -78,7 +78,13 @@ program_run run_fftscope(const scratch_dir& dir, const std::string& script,
     for (const auto& [name, value] : all) command += " " + name + "=" + quoted(value);
     command += " " + program_command(FFTSCOPE_BINARY);
     for (const std::string& a : args) command += " " + quoted(a);
-    return run_shell("timeout 120 " + command + " </dev/null");
+    return command;
+}
+
+program_run run_fftscope(const scratch_dir& dir, const std::string& script,
+                         const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) {
+    return run_shell("timeout 120 " + fftscope_command(dir, script, args, env) + " </dev/null");
 }
 
 std::string screen_text(const std::string& png, int x, int y, int count) {

@@ -33,8 +33,14 @@ std::string program_command(const std::string& path);
 // writes and that goes when the process ends.
 std::string process_scratch_path(const std::string& name);
 
-// Runs fftscope with args under FFTSCOPE_VIDEO=headless plus env (which may override it),
-// feeding it the script; the shot, if wanted, goes where env's FFTSCOPE_SHOT says.
+// The shell command that runs fftscope with args under FFTSCOPE_VIDEO=headless plus env
+// (which may override it), feeding it the script.
+std::string fftscope_command(const scratch_dir& dir, const std::string& script,
+                             const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env);
+
+// Runs fftscope_command, at most 120 s; the shot, if wanted, goes where env's FFTSCOPE_SHOT
+// says.
 program_run run_fftscope(const scratch_dir& dir, const std::string& script,
                          const std::vector<std::string>& args = {},
                          const std::map<std::string, std::string>& env = {});
