@@ -16,6 +16,7 @@
 #include "fft/factor_store.h"
 #include "fft/fft_anal.h"
 #include "fft/fft_anal_internal.h"
+#include "fft/plan.h"
 #include "fft/real_transform.h"
 #include "state/state.h"
 #include "support/fft_lengths.h"
@@ -24,21 +25,27 @@
 
 namespace {
 
-// Calls run(way) for each way of running the engine: each vector width (four-wide only
-// where the processor has it) with the factor store off, then on from an emptied store, once
-// filling it and once reading what it kept. Puts the engine's switches back.
-void each_way(const std::function<void(const std::string& way)>& run) {
+// Calls run(way, routes) for each way of running the engine: each vector width (four-wide
+// only where the processor has it) with the factor store off, then on from an emptied store,
+// once filling it and once reading what it kept; where routed, each of these with every fast
+// path and with none. Puts the engine's switches back.
+void each_way(const std::function<void(const std::string& way, uint32_t routes)>& run,
+              bool routed = false) {
     const bool wide = fftscope::wide_vectors;
     for (const bool use_wide : {true, false}) {
         if (use_wide && !wide) continue;
-        const std::string width = use_wide ? "four-wide" : "two-wide";
         fftscope::wide_vectors = use_wide;
-        fftscope::keep_factors = false;
-        run(width + ", store off");
-        fftscope::keep_factors = true;
-        fftscope::factors_forget();
-        run(width + ", store filling");
-        run(width + ", store kept");
+        for (const uint32_t routes : {fftscope::all_routes, 0u}) {
+            if (!routed && routes == 0) continue;
+            const std::string way = std::string(use_wide ? "four-wide" : "two-wide") +
+                                    (routes == 0 ? ", no fast paths" : "");
+            fftscope::keep_factors = false;
+            run(way + ", store off", routes);
+            fftscope::keep_factors = true;
+            fftscope::factors_forget();
+            run(way + ", store filling", routes);
+            run(way + ", store kept", routes);
+        }
     }
     fftscope::wide_vectors = wide;
 }
@@ -96,10 +103,8 @@ Values input(const Layout& l) {
     return {random_values(count, seed), random_values(count, seed + 1), false};
 }
 
-void transform(Values& v, const Layout& l,
-               void (*sing)(double*, double*, int32_t, int32_t, int32_t, int16_t)) {
-    double* const a = v.a.data();
-    sing(a, v.interleaved ? a + 1 : v.b.data(), l.ntot, l.n, l.nspan, l.isn);
+double* imaginary_parts(Values& v) {
+    return v.interleaved ? v.a.data() + 1 : v.b.data();
 }
 
 // Each layout every way against the reference.
@@ -107,12 +112,15 @@ void expect_reference_bits(const std::vector<Layout>& layouts) {
     for (const Layout& l : layouts) {
         const Values in = input(l);
         Values want = in;
-        transform(want, l, fft_reference::sing);
-        each_way([&](const std::string& way) {
-            Values got = in;
-            transform(got, l, fftscope::sing);
-            ASSERT_TRUE(same_bits(got, want)) << l.name() << ", " << way;
-        });
+        fft_reference::sing(want.a.data(), imaginary_parts(want), l.ntot, l.n, l.nspan, l.isn);
+        each_way(
+            [&](const std::string& way, uint32_t routes) {
+                Values got = in;
+                fftscope::sing_routed(got.a.data(), imaginary_parts(got), l.ntot, l.n, l.nspan,
+                                      l.isn, routes);
+                ASSERT_TRUE(same_bits(got, want)) << l.name() << ", " << way;
+            },
+            true);
         if (testing::Test::HasFatalFailure()) return;
     }
 }
@@ -164,7 +172,7 @@ TEST(FftReference, RealSeparationBothWays) {
             const Values in{random_values(n + 1, seed), random_values(n + 1, seed + 1), false};
             Values want = in;
             fft_reference::realtr(want.a.data(), want.b.data(), n, isn);
-            each_way([&](const std::string& way) {
+            each_way([&](const std::string& way, uint32_t) {
                 Values got = in;
                 fftscope::realtr(got.a.data(), got.b.data(), n, isn);
                 ASSERT_TRUE(same_bits(got, want))
@@ -192,7 +200,7 @@ TEST(FftReference, BlockSpectrumAtTheProgramLengths) {
         Values want{std::vector<double>(n + 1), std::vector<double>(n + 1), false};
         fft_reference::spectrum_of_block(block.data(), n, want.a.data(), want.b.data());
         fftscope::dLen = static_cast<uint32_t>(n);
-        each_way([&](const std::string& way) {
+        each_way([&](const std::string& way, uint32_t) {
             fftscope::makeFFT();
             const Values got{
                 {re.begin(), re.begin() + n + 1}, {im.begin(), im.begin() + n + 1}, false};
