@@ -146,24 +146,33 @@ template <typename V>
                                                       const AllTurns& t, double* __restrict a,
                                                       double* __restrict b) {
     const int32_t step = plan.jc, stride = plan.inc, last = plan.nt;
+    const int32_t kspnn = p.kspnn, span = p.span, turns = p.turns;
+    const double *c = t.c, *s = t.s;
     for (int32_t start = 0; start < step; start += stride)
-        for (int32_t base = start; base < last; base += p.kspnn)
-            sweep_2<V, true>(a, b, base, p.span, step, t.c, t.s, p.turns);
+        for (int32_t base = start; base < last; base += kspnn)
+            sweep_2<V, true>(a, b, base, span, step, c, s, turns);
 }
+
+// What three short passes together read: the third's span and factors per group, and each
+// pass's factors. Locals: the tables could otherwise seem to move with every store.
+struct Halvings {
+    int32_t span, rows_apart;
+    const double* c[3];
+    const double* s[3];
+};
 
 // Three short passes at once on eight values a third pass's span apart from k0, the j-th of
 // its groups' elements: the first pass pairs rows four apart, the second two, the third
 // neighbours. Each value meets the same factors as in three sweeps, with one load and store.
 template <typename V>
-[[gnu::always_inline]] static inline void
-halvings_column(double* __restrict a, double* __restrict b, int32_t k0, int32_t j, const Pass* p,
-                const AllTurns* t) {
-    const int32_t span = p[2].span, rows_apart = p[2].turns;
+[[gnu::always_inline]] static inline void halvings_column(double* __restrict a,
+                                                          double* __restrict b, int32_t k0,
+                                                          int32_t j, const Halvings& h) {
     V ra[8], rb[8];
 #pragma GCC unroll 8
     for (int32_t row = 0; row < 8; ++row) {
-        ra[row] = load<V>(a + k0 + row * span);
-        rb[row] = load<V>(b + k0 + row * span);
+        ra[row] = load<V>(a + k0 + row * h.span);
+        rb[row] = load<V>(b + k0 + row * h.span);
     }
 #pragma GCC unroll 3
     for (int32_t pass = 0; pass < 3; ++pass) {
@@ -171,15 +180,15 @@ halvings_column(double* __restrict a, double* __restrict b, int32_t k0, int32_t 
 #pragma GCC unroll 8
         for (int32_t row = 0; row < 8; ++row) {
             if (row & half) continue;
-            const int32_t f = j + row % half * rows_apart;
+            const int32_t f = j + row % half * h.rows_apart;
             combine_2<V, true, true>(ra[row], rb[row], ra[row + half], rb[row + half],
-                                     load<V>(t[pass].c + f), load<V>(t[pass].s + f));
+                                     load<V>(h.c[pass] + f), load<V>(h.s[pass] + f));
         }
     }
 #pragma GCC unroll 8
     for (int32_t row = 0; row < 8; ++row) {
-        store(a + k0 + row * span, ra[row]);
-        store(b + k0 + row * span, rb[row]);
+        store(a + k0 + row * h.span, ra[row]);
+        store(b + k0 + row * h.span, rb[row]);
     }
 }
 
@@ -190,12 +199,14 @@ template <typename V>
 [[gnu::always_inline]] static inline void three_halvings(const Plan& plan, const Pass* p,
                                                          const AllTurns* t, double* __restrict a,
                                                          double* __restrict b) {
-    const int32_t step = plan.jc, stride = plan.inc, last = plan.nt;
+    const int32_t step = plan.jc, stride = plan.inc, last = plan.nt, kspnn = p[0].kspnn;
+    const int32_t columns = p[2].turns;
+    const Halvings h{p[2].span, columns, {t[0].c, t[1].c, t[2].c}, {t[0].s, t[1].s, t[2].s}};
     for (int32_t start = 0; start < step; start += stride)
-        for (int32_t base = start; base < last; base += p[0].kspnn)
+        for (int32_t base = start; base < last; base += kspnn)
             in_vectors<V>(
-                p[2].turns, step == 1, [&]<typename W>(int32_t j) __attribute__((always_inline)) {
-                    halvings_column<W>(a, b, base + j * step, j, p, t);
+                columns, step == 1, [&]<typename W>(int32_t j) __attribute__((always_inline)) {
+                    halvings_column<W>(a, b, base + j * step, j, h);
                 });
 }
 
