@@ -69,99 +69,46 @@ void fft_sing(benchmark::State& state) {
 }
 BENCHMARK(fft_sing)->Apply(program_and_mixed_lengths);
 
-// Each fast path against the plain sweep it stands in for, in the same run: sing planned
-// with the path and without it, at the lengths where it runs. also_off names routes left out
-// of both, where the path is measured apart from one built on it; kept says whether the
-// factor store is on (a path that works factors out as it goes runs only without it).
+// Each fast path of the plan against the plain sweeps it stands in for, at the lengths where
+// it runs.
 struct RouteCase {
     const char* name;
-    uint32_t route, also_off;
+    uint32_t route;
     std::vector<int64_t> lengths;
-    bool kept, interleaved;
 };
 
 const RouteCase route_cases[] = {
-    {"three_halvings", fftscope::route_three_halvings, 0, {72, 128, 1152, 2048}, true, false},
-    {"short_halvings", fftscope::route_short_halvings, 0, {512, 8192}, true, false},
-    {"short_halvings_alone",
-     fftscope::route_short_halvings,
-     fftscope::route_three_halvings,
-     {128, 2048},
-     true,
-     false},
+    {"three_halvings", fftscope::route_three_halvings, {72, 128, 1152, 2048}},
     {"last_two_quarters",
      fftscope::route_last_two_quarters,
-     0,
-     {256, 512, 1024, 1536, 2048, 4096, 8192},
-     true,
-     false},
-    {"neighbour_quarters",
-     fftscope::route_neighbour_quarters,
-     0,
-     {96, 128, 3024, 6000},
-     true,
-     false},
-    {"odd_neighbour_groups",
-     fftscope::route_odd_neighbour_groups,
-     0,
-     {72, 1000, 1372, 2520, 4410},
-     true,
-     false},
-    {"odd_neighbour_groups_interleaved",
-     fftscope::route_odd_neighbour_groups,
-     0,
-     {1000, 2520, 4410, 6000},
-     true,
-     true},
-    {"unrolled_7", fftscope::route_unrolled_7, 0, {196, 1372, 2520, 3024, 4410}, true, false},
-    {"tiles",
-     fftscope::route_tiles,
-     fftscope::route_vector_tiles,
-     {128, 256, 512, 1024, 2048, 4096, 8192},
-     true,
-     false},
-    {"vector_tiles",
-     fftscope::route_vector_tiles,
-     0,
-     {128, 256, 512, 1024, 2048, 4096, 8192},
-     true,
-     false},
-    {"turns_alongside",
-     fftscope::route_turns_alongside,
-     0,
-     {256, 1024, 2048, 4096, 8192},
-     false,
-     false},
+     {256, 512, 1024, 1536, 2048, 4096, 8192}},
+    {"neighbour_quarters", fftscope::route_neighbour_quarters, {96, 128, 3024, 6000}},
+    {"vector_tiles", fftscope::route_vector_tiles, {128, 256, 512, 1024, 2048, 4096, 8192}},
 };
 
-// The two plans alternate call by call, each call timed alone from a fresh copy of the
-// input, so that both meet the same machine; the medians of each are the counters on_ns and
-// off_ns, and gain_pct what the path saves: 100 (off - on) / off. Split storage is the
-// program's own arrays, where start-up puts them: where the arrays lie decides how their
-// lines share the cache, and so what a path gains.
+// sing planned with every route and with all but one alternate call by call, each call timed
+// alone from a fresh copy of the input, so that both meet the same machine; the medians of
+// each are the counters on_ns and off_ns, and gain_pct what the route saves:
+// 100 (off - on) / off. The arrays are the program's own, where start-up puts them: where
+// they lie decides how their lines share the cache, and so what a route gains.
 void fft_route(benchmark::State& state, const RouteCase& c) {
     const auto n = static_cast<int32_t>(state.range(0));
     const SplitData d(static_cast<size_t>(n));
-    std::vector<double> mixed(2 * static_cast<size_t>(n));
     double* const saved_real = fftscope::real;
     double* const saved_imag = fftscope::imag;
     arena_reset();
     fftscope::allocate_spectrum();
-    double* const a = c.interleaved ? mixed.data() : fftscope::real;
-    double* const b = c.interleaved ? mixed.data() + 1 : fftscope::imag;
-    const int16_t isn = c.interleaved ? -2 : -1;
-    const uint32_t with = fftscope::all_routes & ~c.also_off, without = with & ~c.route;
-    // The many plans of these cases would fill the store: each run keeps its own alone.
+    double* const a = fftscope::real;
+    double* const b = fftscope::imag;
+    const uint32_t with = fftscope::all_routes, without = with & ~c.route;
+    // The plans without a route would fill the store in the end: each run keeps its own alone.
     fftscope::factors_forget();
-    fftscope::keep_factors = c.kept;
     std::vector<double> times[2];
     const auto timed = [&](uint32_t routes) {
-        for (int32_t k = 0; k < n; ++k) {
-            a[c.interleaved ? 2 * k : k] = d.re0[k];
-            b[c.interleaved ? 2 * k : k] = d.im0[k];
-        }
+        std::memcpy(a, d.re0.data(), static_cast<size_t>(n) * sizeof(double));
+        std::memcpy(b, d.im0.data(), static_cast<size_t>(n) * sizeof(double));
         const auto start = std::chrono::steady_clock::now();
-        fftscope::sing_routed(a, b, n, n, n, isn, routes);
+        fftscope::sing_routed(a, b, n, n, n, -1, routes);
         benchmark::ClobberMemory();
         return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
             .count();
@@ -175,7 +122,6 @@ void fft_route(benchmark::State& state, const RouteCase& c) {
         times[first ? 0 : 1].push_back(timed(first ? with : without));
         times[first ? 1 : 0].push_back(timed(first ? without : with));
     }
-    fftscope::keep_factors = true;
     farfree(fftscope::Fimag);
     farfree(fftscope::Freal);
     fftscope::Freal = fftscope::Fimag = nullptr;

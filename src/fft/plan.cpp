@@ -38,17 +38,16 @@ static void lay_out(Course& c, const Plan& plan) {
     }
 }
 
-// A radix-2 pass of at most this many factors keeps them all in one table.
+// Three radix-2 passes in a row of at most this many factors each go together.
 constexpr int32_t short_turns = 64;
 
 static Kernel kernel_2(const Plan& plan, const Course& c, int32_t i) {
     const int32_t m = c.factors.m;
     const int32_t* nfac = c.factors.nfac;
-    if (!(plan.routes & route_short_halvings) || c.pass[i].turns > short_turns)
-        return Kernel::radix_2;
-    if (plan.routes & route_three_halvings && i + 2 < m && nfac[i + 1] == 2 && nfac[i + 2] == 2)
+    if (plan.routes & route_three_halvings && c.pass[i].turns <= short_turns && i + 2 < m &&
+        nfac[i + 1] == 2 && nfac[i + 2] == 2)
         return Kernel::three_halvings;
-    return Kernel::radix_2_short;
+    return Kernel::radix_2;
 }
 
 static Kernel kernel_4(const Plan& plan, const Course& c, int32_t i) {
@@ -62,10 +61,9 @@ static Kernel kernel_4(const Plan& plan, const Course& c, int32_t i) {
     return Kernel::radix_4;
 }
 
-static Kernel kernel_odd(const Plan& plan, int32_t factor) {
+static Kernel kernel_odd(int32_t factor) {
     if (factor == 3) return Kernel::radix_3;
     if (factor == 5) return Kernel::radix_5;
-    if (factor == 7 && plan.routes & route_unrolled_7) return Kernel::radix_7;
     return Kernel::radix_odd;
 }
 
@@ -84,7 +82,7 @@ static void choose_kernels(Course& c, const Plan& plan) {
         else if (p.factor == 4)
             p.kernel = kernel_4(plan, c, i);
         else
-            p.kernel = kernel_odd(plan, p.factor);
+            p.kernel = kernel_odd(p.factor);
         p.covers = passes_taken(p.kernel);
         for (int32_t j = 1; j < p.covers; ++j) c.pass[i + j].kernel = Kernel::taken;
     }

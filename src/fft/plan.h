@@ -20,42 +20,29 @@ enum route_bits : uint32_t {
     // Three radix-2 passes of few factors in a row in one sweep, each column of eight values
     // through all three in registers.
     route_three_halvings = 1u << 0,
-    // A radix-2 pass of few factors with one table of them all in element order, each group
-    // in vectors whole.
-    route_short_halvings = 1u << 1,
     // With four-wide vectors, the last two radix-4 passes on neighbours (spans 4 and 1) in
     // one sweep, in blocks of sixteen values.
-    route_last_two_quarters = 1u << 2,
+    route_last_two_quarters = 1u << 1,
     // With four-wide vectors, a last radix-4 pass on neighbours four groups at a time.
-    route_neighbour_quarters = 1u << 3,
-    // Odd passes and their rotation take neighbouring groups in vectors where a group has
-    // too few neighbouring values.
-    route_odd_neighbour_groups = 1u << 4,
-    // The general odd pass with its loops unrolled for the factor 7.
-    route_unrolled_7 = 1u << 5,
-    // The square factors' exchanges in tiles whose lines are used whole.
-    route_tiles = 1u << 6,
-    // The tiles trade as vectors where the processor has four-wide ones.
-    route_vector_tiles = 1u << 7,
-    // Without kept factors, the radix-4 pass works out the next run's factors between the
-    // butterflies of the current one.
-    route_turns_alongside = 1u << 8,
+    route_neighbour_quarters = 1u << 2,
+    // With four-wide vectors, the square factors' exchanges along a single dimension in
+    // tiles of four or eight, each row a vector, each pair of tiles traded by transposes.
+    route_vector_tiles = 1u << 3,
 };
-constexpr uint32_t all_routes = (1u << 9) - 1;
+constexpr uint32_t all_routes =
+    route_three_halvings | route_last_two_quarters | route_neighbour_quarters | route_vector_tiles;
 
 // The routine that takes a pass.
 enum class Kernel : uint8_t {
     radix_2,            // runs of factors, each group and its mirror
-    radix_2_short,      // one table of all its factors in element order
-    three_halvings,     // this short radix-2 pass and the next two together
+    three_halvings,     // this radix-2 pass of few factors and the next two together
     radix_4,            // runs of factors
     last_two_4,         // this radix-4 pass and the last together
     neighbour_groups_4, // a last radix-4 pass four groups at a time
     radix_3,
     radix_5,
     radix_odd,
-    radix_7, // the general odd pass unrolled for 7
-    taken,   // taken through by the routine of an earlier pass
+    taken, // taken through by the routine of an earlier pass
 };
 
 struct Pass {

@@ -11,8 +11,8 @@ namespace fftscope {
 // The pass takes its groups in runs of this many consecutive rotation factors, so that each
 // sweep through the data fills whole cache lines: one group per factor would revisit every
 // line once per factor, and at spans of 4 KiB those lines evict each other. Four lines'
-// worth: a longer run gives the next run's recurrence more butterflies to hide behind, and
-// takes more of a line before the lines of the other array in the same cache set evict it.
+// worth: a longer run takes more of a line before the lines of the other array in the same
+// cache set evict it.
 constexpr int32_t run = 32;
 
 // The factors of a run of groups: the first, its square and its cube.
@@ -130,49 +130,17 @@ template <typename V, bool forward>
     }
 }
 
-// Each run works out the next run's factors alongside its butterflies, a few factors after
-// each vector of butterflies, spread over all its groups: the recurrence, a chain with a
-// division in every step, then runs while the butterflies fill the pipelines instead of
-// holding them up before or after.
-struct TurnsAlongside {
-    Turns& next;
-    Recurrence& rec;
-    int32_t count;
-    int32_t per_call;
-    int32_t done = 0;
-    [[gnu::always_inline]] void operator()() {
-        for (int32_t k = 0; k < per_call && done < count; ++k, ++done)
-            next_turn(next, done, rec.c, rec.s, rec.dcos, rec.dsin);
-    }
-};
-
-// The number of vectors that a run of here factors takes: of lanes values, then of two,
-// the rest one by one.
-static constexpr int32_t vectors_in_run(int32_t here, int32_t lanes) {
-    return here / lanes + (lanes > 2 ? here % lanes / 2 + here % 2 : here % lanes);
-}
-
-// One run of butterflies from base on, factor r at base + r * step, in vectors of V when
-// step is 1. While working, each vector is followed by a share of the next run's factors.
-template <typename V, bool forward, bool working>
-[[gnu::always_inline]] static inline void
-butterfly_run(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
-              const Turns& t, int32_t here, TurnsAlongside& alongside) {
-    in_vectors<V>(
-        here, step == 1, [&]<typename W>(int32_t r) __attribute__((always_inline)) {
-            butterfly_4<W, forward>(a, b, base + r * step, span, t, r);
-            if constexpr (working) alongside();
-        });
-}
-
-// The run in every group of a start.
-template <typename V, bool forward, bool working>
+// One run of butterflies in every group of a start, factor r at base + r * step, in vectors
+// of V when step is 1.
+template <typename V, bool forward>
 [[gnu::always_inline]] static inline void
 run_in_groups(double* __restrict a, double* __restrict b, int32_t base, int32_t step, int32_t span,
-              int32_t kspnn, int32_t groups, const Turns& t, int32_t here,
-              TurnsAlongside& alongside) {
+              int32_t kspnn, int32_t groups, const Turns& t, int32_t here) {
     for (int32_t g = 0; g < groups; ++g)
-        butterfly_run<V, forward, working>(a, b, base + g * kspnn, step, span, t, here, alongside);
+        in_vectors<V>(
+            here, step == 1, [&]<typename W>(int32_t r) __attribute__((always_inline)) {
+                butterfly_4<W, forward>(a, b, base + g * kspnn + r * step, span, t, r);
+            });
 }
 
 // The plain sweep. Within one start the groups sharing a factor lie kspnn apart, the
@@ -183,30 +151,15 @@ template <typename V, bool forward>
 radix_4_sweep(const Plan& plan, const Pass& p, double* __restrict a, double* __restrict b) {
     const int32_t kspnn = p.kspnn, span = p.span, turns = p.turns;
     const int32_t step = plan.jc, stride = plan.inc, groups = plan.nt / kspnn;
-    const int32_t lanes = step == 1 ? sizeof(V) / sizeof(double) : 1;
     const auto* const kept = reinterpret_cast<const Turns*>(p.factors);
-    const bool alongside_allowed = plan.routes & route_turns_alongside;
-    Turns scratch[2];
-    const auto table = [&](int32_t k) -> const Turns& { return kept ? kept[k] : scratch[k & 1]; };
+    Turns scratch;
     for (int32_t start = 0; start < step; start += stride) {
         Recurrence rec{1.0, 0.0, p.cd, p.sd};
-        int32_t count = std::min(run, turns);
-        if (!kept) next_turns(scratch[0], count, rec);
         for (int32_t first = 0, k = 0; first < turns; first += run, ++k) {
-            const int32_t here = count;
-            count = std::max(0, std::min(run, turns - first - run));
-            const int32_t ahead = kept ? 0 : count;
-            const int32_t calls = groups * vectors_in_run(here, lanes);
-            TurnsAlongside alongside{scratch[(k + 1) & 1], rec, ahead, (ahead + calls - 1) / calls};
-            const int32_t base = start + first * step;
-            if (ahead > 0 && alongside_allowed) {
-                run_in_groups<V, forward, true>(a, b, base, step, span, kspnn, groups, table(k),
-                                                here, alongside);
-            } else {
-                if (ahead > 0) next_turns(scratch[(k + 1) & 1], ahead, rec);
-                run_in_groups<V, forward, false>(a, b, base, step, span, kspnn, groups, table(k),
-                                                 here, alongside);
-            }
+            const int32_t here = std::min(run, turns - first);
+            if (!kept) next_turns(scratch, here, rec);
+            run_in_groups<V, forward>(a, b, start + first * step, step, span, kspnn, groups,
+                                      kept ? kept[k] : scratch, here);
         }
     }
 }
