@@ -187,8 +187,10 @@ void sing_with_stdout_on_stderr(int32_t n) {
 TEST(FftExitsDeathTest, RefusedLengths) {
     // Each case in a fresh run of the test binary: a child forked from this process would
     // inherit the exit handlers and the machine's noted failures of the tests before it,
-    // which turn any exit status into 1.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // which turn any exit status into 1. A binary under an emulator cannot start itself
+    // again; there ctest runs every test in a process of its own.
+    const bool emulated = sizeof(TEST_EMULATOR) > 1;
+    if (!emulated) GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ExitCase cases[] = {
         {1, 1, "^n too small\n\r$"},
         {0, 1, "^n too small\n\r$"},
