@@ -3,7 +3,6 @@
 #include "fft/plan.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "fft/factor_store.h"
@@ -38,13 +37,10 @@ static void lay_out(Course& c, const Plan& plan) {
     }
 }
 
-// Three radix-2 passes in a row of at most this many factors each go together.
-constexpr int32_t short_turns = 64;
-
 static Kernel kernel_2(const Plan& plan, const Course& c, int32_t i) {
     const int32_t m = c.factors.m;
     const int32_t* nfac = c.factors.nfac;
-    if (plan.routes & route_three_halvings && c.pass[i].turns <= short_turns && i + 2 < m &&
+    if (plan.routes & route_three_halvings && c.pass[i].turns <= halvings_turns && i + 2 < m &&
         nfac[i + 1] == 2 && nfac[i + 2] == 2)
         return Kernel::three_halvings;
     return Kernel::radix_2;

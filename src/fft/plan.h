@@ -1,6 +1,6 @@
 // A transform's plan: its passes worked out once, before any of them runs, and walked by the
-// driver. A pass reads its descriptor and the plan and changes neither. Positions in the data
-// count from 0 here: the passes turn positions into elements where they start.
+// driver. A pass reads its descriptor and the plan and changes neither. The passes index the
+// data by element, from 0; the permutation's digit tables keep positions from 1.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +29,8 @@ enum route_bits : uint32_t {
     // tiles of four or eight, each row a vector, each pair of tiles traded by transposes.
     route_vector_tiles = 1u << 3,
 };
+// Three radix-2 passes in a row go together where the first has at most this many factors.
+constexpr int32_t halvings_turns = 64;
 constexpr uint32_t all_routes =
     route_three_halvings | route_last_two_quarters | route_neighbour_quarters | route_vector_tiles;
 

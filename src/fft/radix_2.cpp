@@ -35,11 +35,9 @@ static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, doubl
 
 // Each of three passes taken together keeps every factor in element order: (1, 0) first,
 // then each factor of the recurrence and, past the middle, its mirror with the cosine
-// negated. At most this many.
-constexpr int32_t short_turns = 64;
-
+// negated.
 struct AllTurns {
-    double c[short_turns], s[short_turns];
+    double c[halvings_turns], s[halvings_turns];
 };
 
 static void all_turns(AllTurns& t, const Pass& p) {
