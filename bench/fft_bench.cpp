@@ -70,27 +70,40 @@ void fft_sing(benchmark::State& state) {
 BENCHMARK(fft_sing)->Apply(program_and_mixed_lengths);
 
 // Each fast path of the plan against the plain sweeps it stands in for, at the lengths where
-// it runs.
+// it runs; also_off leaves routes out of both plans, where a route is measured apart from
+// one built on it.
 struct RouteCase {
     const char* name;
-    uint32_t route;
+    uint32_t route, also_off;
     std::vector<int64_t> lengths;
 };
 
 const RouteCase route_cases[] = {
-    {"three_halvings", fftscope::route_three_halvings, {72, 128, 1152, 2048}},
+    {"three_halvings", fftscope::route_three_halvings, 0, {72, 128, 1152, 2048}},
     {"last_two_quarters",
      fftscope::route_last_two_quarters,
+     0,
      {256, 512, 1024, 1536, 2048, 4096, 8192}},
-    {"neighbour_quarters", fftscope::route_neighbour_quarters, {96, 128, 3024, 6000}},
-    {"vector_tiles", fftscope::route_vector_tiles, {128, 256, 512, 1024, 2048, 4096, 8192}},
+    {"neighbour_quarters", fftscope::route_neighbour_quarters, 0, {96, 128, 3024, 6000}},
+    {"odd_neighbour_groups",
+     fftscope::route_odd_neighbour_groups,
+     0,
+     {1000, 1372, 2520, 4410, 6000}},
+    // Where the roots make no tile of four, and, as on processors without four-wide vectors,
+    // at the block lengths.
+    {"tiles", fftscope::route_tiles, 0, {1000, 2520, 4410}},
+    {"tiles_without_vectors",
+     fftscope::route_tiles,
+     fftscope::route_vector_tiles,
+     {128, 256, 512, 1024, 2048, 4096, 8192}},
+    {"vector_tiles", fftscope::route_vector_tiles, 0, {128, 256, 512, 1024, 2048, 4096, 8192}},
 };
 
-// sing planned with every route and with all but one alternate call by call, each call timed
-// alone from a fresh copy of the input, so that both meet the same machine; the medians of
-// each are the counters on_ns and off_ns, and gain_pct what the route saves:
-// 100 (off - on) / off. The arrays are the program's own, where start-up puts them: where
-// they lie decides how their lines share the cache, and so what a route gains.
+// sing planned with every route and with all but one (less also_off) alternate call by call, each
+// call timed alone from a fresh copy of the input, so that both meet the same machine; the medians
+// of each are the counters on_ns and off_ns, and gain_pct what the route saves: 100 (off - on) /
+// off. The arrays are the program's own, where start-up puts them: where they lie decides how their
+// lines share the cache, and so what a route gains.
 void fft_route(benchmark::State& state, const RouteCase& c) {
     const auto n = static_cast<int32_t>(state.range(0));
     const SplitData d(static_cast<size_t>(n));
@@ -100,7 +113,7 @@ void fft_route(benchmark::State& state, const RouteCase& c) {
     fftscope::allocate_spectrum();
     double* const a = fftscope::real;
     double* const b = fftscope::imag;
-    const uint32_t with = fftscope::all_routes, without = with & ~c.route;
+    const uint32_t with = fftscope::all_routes & ~c.also_off, without = with & ~c.route;
     // The plans without a route would fill the store in the end: each run keeps its own alone.
     fftscope::factors_forget();
     std::vector<double> times[2];

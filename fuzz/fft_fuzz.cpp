@@ -71,7 +71,7 @@ void transform(std::vector<double>& v, const Layout& l, uint32_t routes, bool re
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+    if (size < 5) return 0;
     const std::vector<int32_t>& all = lengths();
     const int32_t n = all[(data[0] | data[1] << 8) % all.size()];
     const uint8_t flags = data[2];
@@ -80,15 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t stride = flags & 2 ? 2 : 1;
     const Layout l{n * lines, n, slowest ? n * lines : n,
                    static_cast<int16_t>(flags & 1 ? stride : -stride)};
-    const uint32_t routes = (flags >> 4) & fftscope::all_routes;
+    const uint32_t routes = data[4] & fftscope::all_routes;
     fftscope::wide_vectors = processor_wide && (flags & 4);
     const bool store = flags & 8;
 
     // Exact values in [-1, 1) from the rest of the bytes, taken again from the start where
     // they run out.
     std::vector<double> in(2 * static_cast<size_t>(l.ntot));
-    const uint8_t* const values = data + 4;
-    const size_t value_bytes = size - 4;
+    const uint8_t* const values = data + 5;
+    const size_t value_bytes = size - 5;
     for (size_t k = 0; k < in.size(); ++k) {
         const size_t at = value_bytes >= 2 ? 2 * k % (value_bytes - value_bytes % 2) : 0;
         const int16_t v = value_bytes >= 2 ? static_cast<int16_t>(values[at] | values[at + 1] << 8)

@@ -22,9 +22,12 @@ static void exchange(double* __restrict a, double* __restrict b, int32_t p, int3
     std::swap(b[p], b[q]);
 }
 
-#if FFTSCOPE_AVX
-// Tiles trade as vectors of four, one array at a time, so that they use whole lines: eight
-// positions a side where the roots allow, else four.
+// The exchanges along one dimension go in tiles at most this many positions wide: few
+// enough lines that a tile's rows of a and b fit the ways of a cache set even where the
+// caller's two arrays share their sets (at the same offset in a page), at the cost of
+// using half lines.
+constexpr int32_t tile_max = 4;
+// Tiles that trade as vectors do one array at a time, so they can use whole lines.
 constexpr int32_t vector_tile = 8;
 static_assert(vector_tile <= max_factor, "a tile's side must fit its table of offsets");
 
@@ -55,8 +58,37 @@ static int32_t tile_side(const Digits& digits, int32_t limit) {
     return side;
 }
 
-// A tile of four neighbouring values a row, each row one vector, trades with its mirror by
-// two transposes, one on the diagonal. rows holds the offsets of the rows.
+// The pairs of one tile, corners p0 and q0, the value at p0 + within[t] + l trading with the
+// one at q0 + t + within[l] (positions in units of stride), in the tile at every middle
+// digit. Along the tile's diagonals: a row's values lie a power of two apart, at 8192 a
+// multiple of 4 KiB, and a load at the offset in its page of a store just made waits for
+// that store; stepping row and column keeps them apart. A tile on the diagonal (p0 = q0)
+// trades only the pairs below its own diagonal, which holds the fixed points. The pairs are
+// listed once: the tile's nested loops, a few steps each, cost more than its exchanges.
+static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0, int32_t q0,
+                          int32_t side, const int32_t* within, int32_t stride, int32_t mids,
+                          int32_t mid_step) {
+    int32_t p[max_factor * max_factor], q[max_factor * max_factor];
+    int32_t count = 0;
+    const auto pair = [&](int32_t t, int32_t l) {
+        p[count] = p0 + within[t] + l * stride;
+        q[count++] = q0 + t * stride + within[l];
+    };
+    if (p0 == q0) {
+        for (int32_t t = 1; t < side; ++t)
+            for (int32_t l = 0; l < t; ++l) pair(t, l);
+    } else {
+        for (int32_t d = 0; d < side; ++d)
+            for (int32_t t = 0, l = d; t < side; ++t, l = l + 1 < side ? l + 1 : 0) pair(t, l);
+    }
+    for (int32_t mid = 0; mid < mids; mid += mid_step)
+        for (int32_t k = 0; k < count; ++k) exchange(a, b, p[k] + mid, q[k] + mid);
+}
+
+#if FFTSCOPE_AVX
+// The same for tiles of four neighbouring values: each row of a tile is one vector, and the
+// tile trades with its mirror by two transposes, one on the diagonal. rows holds the
+// offsets of the rows.
 [[gnu::always_inline]] static inline void transpose_tile_4(double* __restrict x, int32_t p0,
                                                            int32_t q0, const int32_t (&rows)[4]) {
     quad4 p[4], q[4];
@@ -74,9 +106,9 @@ static int32_t tile_side(const Digits& digits, int32_t limit) {
     }
 }
 
-// Tiles of four or eight, corners p0 and q0, as blocks of four: block (r, c) of one tile
-// trades with block (c, r) of its mirror, on the diagonal only the blocks on and above it;
-// each pair of blocks at every middle digit.
+// Tiles of four or eight, as blocks of four: block (r, c) of one tile trades with block
+// (c, r) of its mirror, on the diagonal only the blocks on and above it; each pair of
+// blocks at every middle digit.
 [[gnu::target("avx")]] static void transpose_tile(double* __restrict x, int32_t p0, int32_t q0,
                                                   const int32_t* within, int32_t blocks,
                                                   int32_t mids, int32_t mid_step) {
@@ -90,45 +122,40 @@ static int32_t tile_side(const Digits& digits, int32_t limit) {
         }
     }
 }
+#endif
 
-// Along a single dimension of neighbouring values, with l and h made of the square digits
-// and Q their product, the value at l + Q mid + (n / Q) h trades places with the one at
-// r'(h) + Q mid + (n / Q) r(l), r reversing the digits and r' its inverse. Writing h = r(u),
-// the values at (l, u) and (u, l) trade: a transpose, done tile by tile so that the lines of
-// a tile are used whole while they are loaded, each pair of tiles once. False where the
-// roots make no tile of four.
-static bool exchange_tiles(const Digits& d, double* __restrict a, double* __restrict b,
-                           int32_t roots) {
-    const int32_t side = tile_side(d, vector_tile) == vector_tile ? vector_tile
-                         : tile_side(d, 4) == 4                   ? 4
-                                                                  : 0;
-    if (side == 0) return false;
-    int32_t within[vector_tile];
+// Along a single dimension, with l and h made of the square digits and Q their product, the
+// value at l + Q mid + (n / Q) h trades places with the one at r'(h) + Q mid + (n / Q) r(l),
+// r reversing the digits and r' its inverse. Writing h = r(u), the values at (l, u) and
+// (u, l) trade: a transpose, done tile by tile so that the lines of a tile are used whole
+// while they are loaded, each pair of tiles once.
+static void exchange_tiles(const Plan& plan, const Digits& d, double* __restrict a,
+                           double* __restrict b, int32_t roots) {
+    const int32_t stride = d.inc;
+    // Tiles of eight where the roots allow, else of four, trade as vectors.
+    const bool eights = tile_side(d, vector_tile) == vector_tile;
+    const bool vectors = FFTSCOPE_AVX && plan.wide && plan.routes & route_vector_tiles &&
+                         stride == 1 && (eights || tile_side(d, tile_max) == tile_max);
+    const int32_t side = vectors && eights ? vector_tile : tile_side(d, tile_max);
+    int32_t within[max_factor];
     for (int32_t t = 0; t < side; ++t) within[t] = reversed(d, t);
     // The middle digits innermost: each pair of tiles' reversed offsets, which take a
     // division per digit, are worked out once for all of them.
-    const int32_t mids = d.np[d.kt], mid_step = roots;
+    const int32_t mids = d.np[d.kt], mid_step = stride * roots;
     for (int32_t u0 = 0; u0 < roots; u0 += side) {
         const int32_t high_u = reversed(d, u0);
         for (int32_t l0 = 0; l0 <= u0; l0 += side) {
-            const int32_t p0 = high_u + l0, q0 = reversed(d, l0) + u0;
-            transpose_tile(a, p0, q0, within, side / 4, mids, mid_step);
-            transpose_tile(b, p0, q0, within, side / 4, mids, mid_step);
+            const int32_t p0 = high_u + l0 * stride, q0 = reversed(d, l0) + u0 * stride;
+#if FFTSCOPE_AVX
+            if (vectors) {
+                transpose_tile(a, p0, q0, within, side / 4, mids, mid_step);
+                transpose_tile(b, p0, q0, within, side / 4, mids, mid_step);
+                continue;
+            }
+#endif
+            exchange_tile(a, b, p0, q0, side, within, stride, mids, mid_step);
         }
     }
-    return true;
-}
-#endif
-
-// Whether the square factors' exchanges went in vector tiles.
-static bool tiled(const Plan& plan, const Digits& d, double* a, double* b, int32_t roots) {
-#if FFTSCOPE_AVX
-    if (plan.n == plan.ntot && plan.inc == 1 && plan.wide && plan.routes & route_vector_tiles)
-        return exchange_tiles(d, a, b, roots);
-#else
-    (void)plan, (void)d, (void)a, (void)b, (void)roots;
-#endif
-    return false;
 }
 
 // The plain exchanges, for any dimension: pos counts up, k2 is its digit-reversed partner,
@@ -182,7 +209,7 @@ static void exchange_runs(const Digits& d, double* a, double* b) {
 // Digit reversal of the square factors, which the symmetric factor list makes a set of
 // exchanges. np[j] becomes the weight of the j-th root's digit in reverse, np[2 kt + 2 - j]
 // (np[2 kt + 1 - j] with no middle) its weight in natural order; k3 is the roots' product
-// times inc.
+// times inc. Tiles along a single dimension, the plain exchanges along any.
 static void permute_squares(const Plan& plan, Digits& d, double* a, double* b, int32_t& k3) {
     int32_t* const np = d.np;
     int32_t k = 2 * d.kt + 1;
@@ -197,7 +224,11 @@ static void permute_squares(const Plan& plan, Digits& d, double* a, double* b, i
     } while (j < k);
     k3 = np[k];
     d.kspan = np[1];
-    if (!tiled(plan, d, a, b, k3)) exchange_runs(d, a, b);
+    if (plan.n == plan.ntot && plan.routes & route_tiles) {
+        exchange_tiles(plan, d, a, b, k3 / d.inc);
+    } else {
+        exchange_runs(d, a, b);
+    }
     d.jc = k3;
 }
 

@@ -25,14 +25,19 @@ enum route_bits : uint32_t {
     route_last_two_quarters = 1u << 1,
     // With four-wide vectors, a last radix-4 pass on neighbours four groups at a time.
     route_neighbour_quarters = 1u << 2,
-    // With four-wide vectors, the square factors' exchanges along a single dimension in
-    // tiles of four or eight, each row a vector, each pair of tiles traded by transposes.
-    route_vector_tiles = 1u << 3,
+    // Odd passes and their rotation on neighbouring values take neighbouring groups in
+    // vectors where a group has too few neighbouring values.
+    route_odd_neighbour_groups = 1u << 3,
+    // The square factors' exchanges along a single dimension in tiles whose lines are used
+    // whole.
+    route_tiles = 1u << 4,
+    // With four-wide vectors, tiles of four or eight, each row a vector, each pair of tiles
+    // traded by transposes.
+    route_vector_tiles = 1u << 5,
 };
 // Three radix-2 passes in a row go together where the first has at most this many factors.
 constexpr int32_t halvings_turns = 64;
-constexpr uint32_t all_routes =
-    route_three_halvings | route_last_two_quarters | route_neighbour_quarters | route_vector_tiles;
+constexpr uint32_t all_routes = (1u << 6) - 1;
 
 // The routine that takes a pass.
 enum class Kernel : uint8_t {

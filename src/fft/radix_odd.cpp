@@ -1,7 +1,7 @@
 // The odd-factor passes, 3, 5 and any odd prime up to 23, and the rotation step that follows
 // each of them but the last. A pass's butterflies touch disjoint values, so they go in
-// vectors of neighbouring offsets: the same operations on every value as one at a time, so
-// the same bits.
+// vectors of neighbouring offsets, or of neighbouring groups where a group has too few: the
+// same operations on every value as one at a time, so the same bits.
 #include <algorithm>
 #include <cmath>
 
@@ -10,26 +10,45 @@
 
 namespace fftscope {
 
+// A butterfly's values, lanes of neighbouring offsets or of groups d apart.
+template <typename V, bool apart>
+[[gnu::always_inline]] static inline V get(const double* p, int32_t d) {
+    if constexpr (apart)
+        return load_apart<V>(p, d);
+    else
+        return load<V>(p);
+}
+
+template <typename V, bool apart>
+[[gnu::always_inline]] static inline void put(double* p, int32_t d, const V& v) {
+    if constexpr (apart)
+        store_apart(p, d, v);
+    else
+        store(p, v);
+}
+
 // Factor 3 on the elements k0, k0 + span, k0 + 2 span.
 struct Radix3 {
     int32_t span;
     double sin120;
-    template <typename V>
-    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
-                                      int32_t k0) const {
+    template <typename V, bool apart>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
+                                      int32_t d) const {
         const int32_t k1 = k0 + span, k2 = k1 + span;
-        const V a0 = load<V>(a + k0), a1 = load<V>(a + k1), a2 = load<V>(a + k2);
-        const V b0 = load<V>(b + k0), b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+        const V a0 = get<V, apart>(a + k0, d), a1 = get<V, apart>(a + k1, d),
+                a2 = get<V, apart>(a + k2, d);
+        const V b0 = get<V, apart>(b + k0, d), b1 = get<V, apart>(b + k1, d),
+                b2 = get<V, apart>(b + k2, d);
         V aj = a1 + a2, bj = b1 + b2;
-        store(a + k0, a0 + aj);
-        store(b + k0, b0 + bj);
+        put<V, apart>(a + k0, d, a0 + aj);
+        put<V, apart>(b + k0, d, b0 + bj);
         const V ak = -0.5 * aj + a0, bk = -0.5 * bj + b0;
         aj = (a1 - a2) * sin120;
         bj = (b1 - b2) * sin120;
-        store(a + k1, ak - bj);
-        store(b + k1, bk + aj);
-        store(a + k2, ak + bj);
-        store(b + k2, bk - aj);
+        put<V, apart>(a + k1, d, ak - bj);
+        put<V, apart>(b + k1, d, bk + aj);
+        put<V, apart>(a + k2, d, ak + bj);
+        put<V, apart>(b + k2, d, bk - aj);
     }
 };
 
@@ -38,35 +57,37 @@ struct Radix3 {
 struct Radix5 {
     int32_t span;
     double c1, s1, c2, s2;
-    template <typename V>
-    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
-                                      int32_t k0) const {
+    template <typename V, bool apart>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
+                                      int32_t d) const {
         const int32_t k1 = k0 + span, k2 = k1 + span, k3 = k2 + span, k4 = k3 + span;
-        const V aa = load<V>(a + k0), bb = load<V>(b + k0);
-        const V a1 = load<V>(a + k1), a2 = load<V>(a + k2), a3 = load<V>(a + k3);
-        const V a4 = load<V>(a + k4);
-        const V b1 = load<V>(b + k1), b2 = load<V>(b + k2), b3 = load<V>(b + k3);
-        const V b4 = load<V>(b + k4);
+        const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
+        const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d),
+                a3 = get<V, apart>(a + k3, d);
+        const V a4 = get<V, apart>(a + k4, d);
+        const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d),
+                b3 = get<V, apart>(b + k3, d);
+        const V b4 = get<V, apart>(b + k4, d);
         const V akp = a1 + a4, akm = a1 - a4, bkp = b1 + b4, bkm = b1 - b4;
         const V ajp = a2 + a3, ajm = a2 - a3, bjp = b2 + b3, bjm = b2 - b3;
-        store(a + k0, aa + akp + ajp);
-        store(b + k0, bb + bkp + bjp);
+        put<V, apart>(a + k0, d, aa + akp + ajp);
+        put<V, apart>(b + k0, d, bb + bkp + bjp);
 
         V ak = akp * c1 + ajp * c2 + aa, bk = bkp * c1 + bjp * c2 + bb;
         V aj = akm * s1 + ajm * s2, bj = bkm * s1 + bjm * s2;
-        store(a + k1, ak - bj);
-        store(a + k4, ak + bj);
-        store(b + k1, bk + aj);
-        store(b + k4, bk - aj);
+        put<V, apart>(a + k1, d, ak - bj);
+        put<V, apart>(a + k4, d, ak + bj);
+        put<V, apart>(b + k1, d, bk + aj);
+        put<V, apart>(b + k4, d, bk - aj);
 
         ak = akp * c2 + ajp * c1 + aa;
         bk = bkp * c2 + bjp * c1 + bb;
         aj = akm * s2 - ajm * s1;
         bj = bkm * s2 - bjm * s1;
-        store(a + k2, ak - bj);
-        store(a + k3, ak + bj);
-        store(b + k2, bk + aj);
-        store(b + k3, bk - aj);
+        put<V, apart>(a + k2, d, ak - bj);
+        put<V, apart>(a + k3, d, ak + bj);
+        put<V, apart>(b + k2, d, bk + aj);
+        put<V, apart>(b + k3, d, bk - aj);
     }
 };
 
@@ -77,17 +98,17 @@ struct RadixOdd {
     int32_t span, f;
     const double* ck;
     const double* sk;
-    template <typename V>
-    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b,
-                                      int32_t k0) const {
+    template <typename V, bool apart>
+    [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
+                                      int32_t d) const {
         V sa[max_factor + 1], sb[max_factor + 1];
-        const V aa = load<V>(a + k0), bb = load<V>(b + k0);
+        const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
         V ak = aa, bk = bb;
         // The values p and f - p of the group into positions j = 2p and j + 1.
         for (int32_t j = 2; j < f; j += 2) {
             const int32_t k1 = k0 + j / 2 * span, k2 = k0 + (f - j / 2) * span;
-            const V a1 = load<V>(a + k1), a2 = load<V>(a + k2);
-            const V b1 = load<V>(b + k1), b2 = load<V>(b + k2);
+            const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
+            const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
             sa[j] = a1 + a2;
             ak = sa[j] + ak;
             sb[j] = b1 + b2;
@@ -95,8 +116,8 @@ struct RadixOdd {
             sa[j + 1] = a1 - a2;
             sb[j + 1] = b1 - b2;
         }
-        store(a + k0, ak);
-        store(b + k0, bk);
+        put<V, apart>(a + k0, d, ak);
+        put<V, apart>(b + k0, d, bk);
         for (int32_t j = 1; j < (f + 1) / 2; ++j) {
             int32_t jj = j;
             ak = aa;
@@ -111,32 +132,41 @@ struct RadixOdd {
                 if (jj > f) jj -= f;
             }
             const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
-            store(a + k1, ak - bj);
-            store(b + k1, bk + aj);
-            store(a + k2, ak + bj);
-            store(b + k2, bk - aj);
+            put<V, apart>(a + k1, d, ak - bj);
+            put<V, apart>(b + k1, d, bk + aj);
+            put<V, apart>(a + k2, d, ak + bj);
+            put<V, apart>(b + k2, d, bk - aj);
         }
     }
 };
 
 // Every butterfly of a pass: groups kspnn apart, in each the offsets 0 to span - 1 stride
-// apart. Neighbouring offsets go in vectors of V where the stride is 1, else one at a time.
+// apart. Neighbouring offsets go in vectors of V where the stride is 1; where a group has
+// too few of them, neighbouring groups do, their values gathered. Interleaved values go one
+// at a time.
 template <typename V, typename Butterfly>
 [[gnu::always_inline]] static inline void
 every_butterfly(const Plan& plan, double* __restrict a, double* __restrict b,
                 const Butterfly& butterfly, int32_t kspnn) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
     const int32_t span = butterfly.span, stride = plan.inc, last = plan.nt;
-    for (int32_t base = 0; base < last; base += kspnn) {
-        if (stride != 1) {
-            for (int32_t o = 0; o < span; o += stride)
-                butterfly.template apply<double>(a, b, base + o);
-            continue;
+    const bool gathered = stride == 1 && span < lanes && plan.routes & route_odd_neighbour_groups;
+    if (stride != 1 || gathered) {
+        const int32_t groups = last / kspnn;
+        for (int32_t o = 0; o < span; o += stride) {
+            int32_t g = 0;
+            if (gathered)
+                for (; g + lanes <= groups; g += lanes)
+                    butterfly.template apply<V, true>(a, b, o + g * kspnn, kspnn);
+            for (; g < groups; ++g) butterfly.template apply<double, false>(a, b, o + g * kspnn, 1);
         }
+        return;
+    }
+    for (int32_t base = 0; base < last; base += kspnn)
         in_vectors<V>(
             span, true, [&]<typename W>(int32_t o) __attribute__((always_inline)) {
-                butterfly.template apply<W>(a, b, base + o);
+                butterfly.template apply<W, false>(a, b, base + o, 1);
             });
-    }
 }
 
 // ck, sk at positions j = 1..f hold cos and sin of j * rad / f, filled from both ends, each
@@ -181,35 +211,53 @@ static void next_powers(double* t, int32_t f, int32_t count, double& c1, double&
     }
 }
 
-// (a, b)[k] turned by (c, s), in lanes of neighbouring elements.
-template <typename V, typename F = V>
+// (a, b)[k] turned by (c, s); lanes of neighbouring elements, or d apart turned alike.
+template <typename V, bool apart = false, typename F = V>
 [[gnu::always_inline]] static inline void turn(double* __restrict a, double* __restrict b,
-                                               int32_t k, const F& c, const F& s) {
-    const V ak = load<V>(a + k), bk = load<V>(b + k);
-    store(a + k, c * ak - s * bk);
-    store(b + k, s * ak + c * bk);
+                                               int32_t k, const F& c, const F& s, int32_t d = 1) {
+    const V ak = get<V, apart>(a + k, d), bk = get<V, apart>(b + k, d);
+    put<V, apart>(a + k, d, c * ak - s * bk);
+    put<V, apart>(b + k, d, s * ak + c * bk);
 }
 
 // One run of count factors from element e0 on, step apart, in every group: value j of a
-// group turns by power j. Neighbouring factors go in vectors where they are neighbours.
+// group turns by power j. Neighbouring factors go in vectors where they are neighbours;
+// where they are too few, neighbouring groups do, their values gathered.
 template <typename V>
 [[gnu::always_inline]] static inline void rotate_run(const Plan& plan, const Pass& p,
                                                      double* __restrict a, double* __restrict b,
                                                      const double* t, int32_t e0, int32_t count) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
     const int32_t f = p.factor, kspnn = p.kspnn, span = p.span, step = plan.jc, last = plan.nt;
+    const bool gathered = step == 1 && count < lanes && plan.routes & route_odd_neighbour_groups;
+    if (step != 1 || gathered) {
+        const int32_t groups = (last - e0 + kspnn - 1) / kspnn;
+        for (int32_t j = 1; j < f; ++j) {
+            const double* c = t + (2 * j - 2) * rotation_run;
+            const double* s = c + rotation_run;
+            for (int32_t r = 0; r < count; ++r) {
+                const int32_t k0 = e0 + j * span + r * step;
+                int32_t g = 0;
+                if (gathered)
+                    for (; g + lanes <= groups; g += lanes)
+                        turn<V, true>(a, b, k0 + g * kspnn, c[r], s[r], kspnn);
+                for (; g < groups; ++g) turn<double>(a, b, k0 + g * kspnn, c[r], s[r]);
+            }
+        }
+        return;
+    }
     for (int32_t base = e0; base < last; base += kspnn) {
         for (int32_t j = 1; j < f; ++j) {
             const double* c = t + (2 * j - 2) * rotation_run;
             const double* s = c + rotation_run;
             const int32_t k0 = base + j * span;
-            if (step != 1) {
-                for (int32_t r = 0; r < count; ++r) turn<double>(a, b, k0 + r * step, c[r], s[r]);
-                continue;
-            }
-            in_vectors<V>(
-                count, true, [&]<typename W>(int32_t r) __attribute__((always_inline)) {
-                    turn<W>(a, b, k0 + r, load<W>(c + r), load<W>(s + r));
-                });
+            int32_t r = 0;
+            for (; r + lanes <= count; r += lanes)
+                turn<V>(a, b, k0 + r, load<V>(c + r), load<V>(s + r));
+            if constexpr (lanes > 2)
+                for (; r + 2 <= count; r += 2)
+                    turn<pair2>(a, b, k0 + r, load<pair2>(c + r), load<pair2>(s + r));
+            for (; r < count; ++r) turn<double>(a, b, k0 + r, c[r], s[r]);
         }
     }
 }

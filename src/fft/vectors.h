@@ -30,6 +30,30 @@ template <typename V> [[gnu::always_inline]] inline void store(double* p, const 
     std::memcpy(p, &v, sizeof v);
 }
 
+// Vectors whose lanes lie d elements apart, value by value.
+template <typename V> [[gnu::always_inline]] inline V load_apart(const double* p, int32_t d) {
+    if constexpr (std::is_same_v<V, double>)
+        return *p;
+    else if constexpr (sizeof(V) == 2 * sizeof(double))
+        return V{p[0], p[d]};
+    else
+        return V{p[0], p[d], p[2 * d], p[3 * d]};
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store_apart(double* p, int32_t d, const V& v) {
+    if constexpr (std::is_same_v<V, double>) {
+        *p = v;
+    } else {
+        p[0] = v[0];
+        p[d] = v[1];
+        if constexpr (sizeof(V) == 4 * sizeof(double)) {
+            p[2 * d] = v[2];
+            p[3 * d] = v[3];
+        }
+    }
+}
+
 // The lanes of v in reverse order.
 template <typename V> [[gnu::always_inline]] inline V reverse(const V& v) {
     if constexpr (std::is_same_v<V, double>)
