@@ -80,6 +80,7 @@ struct RouteCase {
 
 const RouteCase route_cases[] = {
     {"three_halvings", fftscope::route_three_halvings, 0, {72, 128, 1152, 2048}},
+    {"short_halvings", fftscope::route_short_halvings, 0, {480, 512, 1000, 1536, 2520, 8192}},
     {"last_two_quarters",
      fftscope::route_last_two_quarters,
      0,

@@ -40,10 +40,10 @@ static void lay_out(Course& c, const Plan& plan) {
 static Kernel kernel_2(const Plan& plan, const Course& c, int32_t i) {
     const int32_t m = c.factors.m;
     const int32_t* nfac = c.factors.nfac;
-    if (plan.routes & route_three_halvings && c.pass[i].turns <= halvings_turns && i + 2 < m &&
-        nfac[i + 1] == 2 && nfac[i + 2] == 2)
+    if (c.pass[i].turns > short_turns) return Kernel::radix_2;
+    if (plan.routes & route_three_halvings && i + 2 < m && nfac[i + 1] == 2 && nfac[i + 2] == 2)
         return Kernel::three_halvings;
-    return Kernel::radix_2;
+    return plan.routes & route_short_halvings ? Kernel::radix_2_short : Kernel::radix_2;
 }
 
 static Kernel kernel_4(const Plan& plan, const Course& c, int32_t i) {

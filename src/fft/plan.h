@@ -20,29 +20,34 @@ enum route_bits : uint32_t {
     // Three radix-2 passes of few factors in a row in one sweep, each column of eight values
     // through all three in registers.
     route_three_halvings = 1u << 0,
+    // A radix-2 pass of few factors with one table of them all in element order, each group
+    // in vectors whole.
+    route_short_halvings = 1u << 1,
     // With four-wide vectors, the last two radix-4 passes on neighbours (spans 4 and 1) in
     // one sweep, in blocks of sixteen values.
-    route_last_two_quarters = 1u << 1,
+    route_last_two_quarters = 1u << 2,
     // With four-wide vectors, a last radix-4 pass on neighbours four groups at a time.
-    route_neighbour_quarters = 1u << 2,
+    route_neighbour_quarters = 1u << 3,
     // Odd passes and their rotation on neighbouring values take neighbouring groups in
     // vectors where a group has too few neighbouring values.
-    route_odd_neighbour_groups = 1u << 3,
+    route_odd_neighbour_groups = 1u << 4,
     // The square factors' exchanges along a single dimension in tiles whose lines are used
     // whole.
-    route_tiles = 1u << 4,
+    route_tiles = 1u << 5,
     // With four-wide vectors, tiles of four or eight, each row a vector, each pair of tiles
     // traded by transposes.
-    route_vector_tiles = 1u << 5,
+    route_vector_tiles = 1u << 6,
 };
-// Three radix-2 passes in a row go together where the first has at most this many factors.
-constexpr int32_t halvings_turns = 64;
-constexpr uint32_t all_routes = (1u << 6) - 1;
+// A radix-2 pass of at most this many factors is short: it keeps them all in one table, and
+// three of them in a row go together.
+constexpr int32_t short_turns = 64;
+constexpr uint32_t all_routes = (1u << 7) - 1;
 
 // The routine that takes a pass.
 enum class Kernel : uint8_t {
     radix_2,            // runs of factors, each group and its mirror
-    three_halvings,     // this radix-2 pass of few factors and the next two together
+    radix_2_short,      // one table of all its factors in element order
+    three_halvings,     // this short radix-2 pass and the next two together
     radix_4,            // runs of factors
     last_two_4,         // this radix-4 pass and the last together
     neighbour_groups_4, // a last radix-4 pass four groups at a time

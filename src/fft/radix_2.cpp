@@ -33,11 +33,10 @@ static inline void next_half_turns(HalfTurns& t, int32_t count, double& c, doubl
     s = s1;
 }
 
-// Each of three passes taken together keeps every factor in element order: (1, 0) first,
-// then each factor of the recurrence and, past the middle, its mirror with the cosine
-// negated.
+// A pass of few factors keeps every factor in element order: (1, 0) first, then each
+// factor of the recurrence and, past the middle, its mirror with the cosine negated.
 struct AllTurns {
-    double c[halvings_turns], s[halvings_turns];
+    double c[short_turns], s[short_turns];
 };
 
 static void all_turns(AllTurns& t, const Pass& p) {
@@ -56,21 +55,29 @@ static void all_turns(AllTurns& t, const Pass& p) {
     }
 }
 
+static bool is_short(const Pass& p) {
+    return p.kernel == Kernel::radix_2_short || p.kernel == Kernel::three_halvings;
+}
+
+// A short pass's table, three of them for three passes together; the long pass's runs.
+static int32_t tables_of(const Pass& p) {
+    return p.kernel == Kernel::three_halvings ? 3 : 1;
+}
+
 static int32_t runs_of(const Pass& p) {
     return (p.turns / 2 + half_run - 1) / half_run;
 }
 
 int32_t radix_2_table_doubles(const Plan&, const Pass& p) {
     constexpr auto per_double = static_cast<int32_t>(sizeof(double));
-    if (p.kernel == Kernel::three_halvings)
-        return 3 * static_cast<int32_t>(sizeof(AllTurns)) / per_double;
+    if (is_short(p)) return tables_of(p) * static_cast<int32_t>(sizeof(AllTurns)) / per_double;
     return runs_of(p) * static_cast<int32_t>(sizeof(HalfTurns)) / per_double;
 }
 
 void radix_2_table(const Plan&, const Pass& p, double* t) {
-    if (p.kernel == Kernel::three_halvings) {
+    if (is_short(p)) {
         auto* const tables = reinterpret_cast<AllTurns*>(t);
-        for (int32_t k = 0; k < 3; ++k) all_turns(tables[k], (&p)[k]);
+        for (int32_t k = 0; k < tables_of(p); ++k) all_turns(tables[k], (&p)[k]);
         return;
     }
     auto* const runs = reinterpret_cast<HalfTurns*>(t);
@@ -130,6 +137,20 @@ template <typename V, bool selective = false>
         });
 }
 
+// The factors of a short pass turn by at most a quarter of a circle, so only the first has a
+// sine of zero, and it alone leaves its values unturned.
+template <typename V>
+[[gnu::always_inline]] static inline void sweep_short(const Plan& plan, const Pass& p,
+                                                      const AllTurns& t, double* __restrict a,
+                                                      double* __restrict b) {
+    const int32_t step = plan.jc, stride = plan.inc, last = plan.nt;
+    const int32_t kspnn = p.kspnn, span = p.span, turns = p.turns;
+    const double *c = t.c, *s = t.s;
+    for (int32_t start = 0; start < step; start += stride)
+        for (int32_t base = start; base < last; base += kspnn)
+            sweep_2<V, true>(a, b, base, span, step, c, s, turns);
+}
+
 // What three short passes together read: the third's span and factors per group, and each
 // pass's factors. Locals: the tables could otherwise seem to move with every store.
 struct Halvings {
@@ -171,18 +192,11 @@ template <typename V>
 
 // Three short passes in one sweep: each group of the first holds two of the second and four
 // of the third, whose every element heads a column. The values then go through all three in
-// registers instead of through memory three times. The factors of a short pass turn by at
-// most a quarter of a circle, so only the first has a sine of zero, and it alone leaves its
-// values unturned. Their tables are kept, or worked out now.
+// registers instead of through memory three times.
 template <typename V>
-[[gnu::always_inline]] static inline void
-three_halvings(const Plan& plan, const Pass* p, double* __restrict a, double* __restrict b) {
-    AllTurns scratch[3];
-    const auto* t = reinterpret_cast<const AllTurns*>(p->factors);
-    if (!t) {
-        for (int32_t k = 0; k < 3; ++k) all_turns(scratch[k], p[k]);
-        t = scratch;
-    }
+[[gnu::always_inline]] static inline void three_halvings(const Plan& plan, const Pass* p,
+                                                         const AllTurns* t, double* __restrict a,
+                                                         double* __restrict b) {
     const int32_t step = plan.jc, stride = plan.inc, last = plan.nt, kspnn = p[0].kspnn;
     const int32_t columns = p[2].turns;
     const Halvings h{p[2].span, columns, {t[0].c, t[1].c, t[2].c}, {t[0].s, t[1].s, t[2].s}};
@@ -192,6 +206,23 @@ three_halvings(const Plan& plan, const Pass* p, double* __restrict a, double* __
                 columns, step == 1, [&]<typename W>(int32_t j) __attribute__((always_inline)) {
                     halvings_column<W>(a, b, base + j * step, j, h);
                 });
+}
+
+// A short pass, or three together: their kept tables, or tables worked out now.
+template <typename V>
+[[gnu::always_inline]] static inline void
+short_radix_2(const Plan& plan, const Pass& p, double* __restrict a, double* __restrict b) {
+    AllTurns scratch[3];
+    const auto* t = reinterpret_cast<const AllTurns*>(p.factors);
+    if (!t) {
+        for (int32_t k = 0; k < tables_of(p); ++k) all_turns(scratch[k], (&p)[k]);
+        t = scratch;
+    }
+    if (p.kernel == Kernel::three_halvings) {
+        three_halvings<V>(plan, &p, t, a, b);
+    } else {
+        sweep_short<V>(plan, p, *t, a, b);
+    }
 }
 
 // The plain sweep: within one start the groups lie kspnn apart. Factor 0 needs no rotation,
@@ -235,8 +266,8 @@ radix_2_sweep(const Plan& plan, const Pass& p, double* __restrict a, double* __r
 template <typename V>
 [[gnu::always_inline]] static inline void
 radix_2_kernel(const Plan& plan, const Pass& p, double* __restrict a, double* __restrict b) {
-    if (p.kernel == Kernel::three_halvings) {
-        three_halvings<V>(plan, &p, a, b);
+    if (is_short(p)) {
+        short_radix_2<V>(plan, p, a, b);
     } else {
         radix_2_sweep<V>(plan, p, a, b);
     }
