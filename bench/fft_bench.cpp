@@ -6,16 +6,21 @@
 
 #include <kissfft.hh>
 
+#include <algorithm>
+#include <chrono>
 #include <complex>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "audio/card_io.h"
 #include "audio/sb_lib.h"
+#include "fft/factor_store.h"
 #include "fft/fft_anal.h"
+#include "fft/plan.h"
 #include "fft/real_transform.h"
 #include "platform/arena.h"
 #include "state/state.h"
@@ -63,6 +68,98 @@ void fft_sing(benchmark::State& state) {
     }
 }
 BENCHMARK(fft_sing)->Apply(program_and_mixed_lengths);
+
+// Each fast path of the plan against the plain sweeps it stands in for, at the lengths where
+// it runs; also_off leaves routes out of both plans, where a route is measured apart from
+// one built on it.
+struct RouteCase {
+    const char* name;
+    uint32_t route, also_off;
+    std::vector<int64_t> lengths;
+};
+
+const RouteCase route_cases[] = {
+    {"three_halvings", fftscope::route_three_halvings, 0, {72, 128, 1152, 2048}},
+    {"short_halvings", fftscope::route_short_halvings, 0, {480, 512, 1000, 1536, 2520, 8192}},
+    {"last_two_quarters",
+     fftscope::route_last_two_quarters,
+     0,
+     {256, 512, 1024, 1536, 2048, 4096, 8192}},
+    {"neighbour_quarters", fftscope::route_neighbour_quarters, 0, {96, 128, 3024, 6000}},
+    {"odd_neighbour_groups",
+     fftscope::route_odd_neighbour_groups,
+     0,
+     {1000, 1372, 2520, 4410, 6000}},
+    // Where the roots make no tile of four, and, as on processors without four-wide vectors,
+    // at the block lengths.
+    {"tiles", fftscope::route_tiles, 0, {1000, 2520, 4410}},
+    {"tiles_without_vectors",
+     fftscope::route_tiles,
+     fftscope::route_vector_tiles,
+     {128, 256, 512, 1024, 2048, 4096, 8192}},
+    {"vector_tiles", fftscope::route_vector_tiles, 0, {128, 256, 512, 1024, 2048, 4096, 8192}},
+};
+
+// sing planned with every route and with all but one (less also_off) alternate call by call, each
+// call timed alone from a fresh copy of the input, so that both meet the same machine; the medians
+// of each are the counters on_ns and off_ns, and gain_pct what the route saves: 100 (off - on) /
+// off. The arrays are the program's own, where start-up puts them: where they lie decides how their
+// lines share the cache, and so what a route gains.
+void fft_route(benchmark::State& state, const RouteCase& c) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const SplitData d(static_cast<size_t>(n));
+    double* const saved_real = fftscope::real;
+    double* const saved_imag = fftscope::imag;
+    arena_reset();
+    fftscope::allocate_spectrum();
+    double* const a = fftscope::real;
+    double* const b = fftscope::imag;
+    const uint32_t with = fftscope::all_routes & ~c.also_off, without = with & ~c.route;
+    // The plans without a route would fill the store in the end: each run keeps its own alone.
+    fftscope::factors_forget();
+    std::vector<double> times[2];
+    const auto timed = [&](uint32_t routes) {
+        std::memcpy(a, d.re0.data(), static_cast<size_t>(n) * sizeof(double));
+        std::memcpy(b, d.im0.data(), static_cast<size_t>(n) * sizeof(double));
+        const auto start = std::chrono::steady_clock::now();
+        fftscope::sing_routed(a, b, n, n, n, -1, routes);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    timed(with);
+    timed(without);
+    bool first = true;
+    for (auto _ : state) {
+        // Which goes first changes every time.
+        first = !first;
+        times[first ? 0 : 1].push_back(timed(first ? with : without));
+        times[first ? 1 : 0].push_back(timed(first ? without : with));
+    }
+    farfree(fftscope::Fimag);
+    farfree(fftscope::Freal);
+    fftscope::Freal = fftscope::Fimag = nullptr;
+    fftscope::real = saved_real;
+    fftscope::imag = saved_imag;
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double on = median(times[0]), off = median(times[1]);
+    state.counters["on_ns"] = on;
+    state.counters["off_ns"] = off;
+    state.counters["gain_pct"] = 100.0 * (off - on) / off;
+}
+
+// fft_route/NAME/N.
+const bool routes_registered = [] {
+    for (const RouteCase& c : route_cases) {
+        auto* b = benchmark::RegisterBenchmark((std::string("fft_route/") + c.name).c_str(),
+                                               fft_route, c);
+        for (const int64_t n : c.lengths) b->Arg(n);
+    }
+    return true;
+}();
 
 // The arrays the program transforms: two far blocks of spectrum_elements doubles, one
 // after the other, as start-up allocates them; and the same with a block of gap_bytes

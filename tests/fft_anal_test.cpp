@@ -115,8 +115,8 @@ double allowed_eps_log2(size_t n) {
 }
 
 std::vector<int32_t> factors_of(int32_t n) {
-    fftscope::fac_des(n);
-    return {fftscope::nfac, fftscope::nfac + fftscope::m};
+    const fftscope::Factors f = fftscope::fac_des(n);
+    return {f.nfac, f.nfac + f.m};
 }
 
 struct FactorRow {
@@ -150,10 +150,9 @@ TEST(FftFactors, TableOfPassOrders) {
         {8192, {4, 4, 4, 2, 4, 4, 4}, 3},
     };
     for (const FactorRow& row : rows) {
-        const std::vector<int32_t> got = factors_of(row.n);
-        EXPECT_EQ(got, row.factors) << "fac_des(" << row.n << ")";
-        EXPECT_EQ(fftscope::m, static_cast<int32_t>(row.factors.size())) << "m for " << row.n;
-        EXPECT_EQ(fftscope::kt, row.kt) << "kt for " << row.n;
+        const fftscope::Factors f = fftscope::fac_des(row.n);
+        EXPECT_EQ(factors_of(row.n), row.factors) << "fac_des(" << row.n << ")";
+        EXPECT_EQ(f.kt, row.kt) << "kt for " << row.n;
     }
 }
 
@@ -161,7 +160,7 @@ TEST(FftFactors, TableOfPassOrders) {
 TEST(FftFactors, ProductAndSymmetryUpTo20000) {
     for (int32_t n = 2; n <= 20000; ++n) {
         const std::vector<int32_t> f = factors_of(n);
-        const int32_t kt = fftscope::kt;
+        const int32_t kt = fftscope::fac_des(n).kt;
         const int64_t product = std::accumulate(f.begin(), f.end(), int64_t{1},
                                                 [](int64_t p, int32_t x) { return p * x; });
         ASSERT_EQ(product, n) << "factors of " << n;
@@ -186,6 +185,12 @@ void sing_with_stdout_on_stderr(int32_t n) {
 }
 
 TEST(FftExitsDeathTest, RefusedLengths) {
+    // Each case in a fresh run of the test binary: a child forked from this process would
+    // inherit the exit handlers and the machine's noted failures of the tests before it,
+    // which turn any exit status into 1. A binary under an emulator cannot start itself
+    // again; there ctest runs every test in a process of its own.
+    const bool emulated = sizeof(TEST_EMULATOR) > 1;
+    if (!emulated) GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ExitCase cases[] = {
         {1, 1, "^n too small\n\r$"},
         {0, 1, "^n too small\n\r$"},

@@ -1,7 +1,7 @@
-// The engine's exact bits: a hash of its outputs over many lengths and layouts, taken once
-// from the straightforward version of the passes. Rewriting a loop for speed must leave
-// every operation and its order alone, so the hash must not move. It depends on the
-// platform's arithmetic and maths library: it holds for IEEE doubles rounded at every
+// The engine's exact bits as a smoke test: a hash of its outputs over many lengths and
+// layouts, the hash of the plain reference (support/fft_reference) as well. Where one moves,
+// fft_reference_test names the first value that differs. The hashes pin the results to the
+// platform's arithmetic and maths library: they hold for IEEE doubles rounded at every
 // operation (the build turns fused multiply-adds off) with glibc's sin and cos, on x86-64
 // and on arm64 alike; elsewhere a different value says only that the platform rounds
 // differently, and the accuracy tests (fft_anal_test) are what hold everywhere.

@@ -1,8 +1,6 @@
-// Tables are kept in the order a transform asks for them, one entry per length, direction
-// and distance; a transform that finds its entry reads the tables back in the same order.
+// One block per key, each taken from the pool after the last; a transform that finds its
+// key reads the block as it was filled.
 #include "fft/factor_store.h"
-
-#include <algorithm>
 
 namespace fftscope {
 
@@ -12,9 +10,8 @@ constexpr int32_t max_entries = 64;
 constexpr size_t line = 64;
 
 struct Entry {
-    int32_t n, jc;
-    bool forward;
-    size_t begin;
+    StoreKey key;
+    std::byte* block;
 };
 
 alignas(line) static std::byte pool[pool_bytes];
@@ -22,64 +19,32 @@ static Entry entries[max_entries];
 static int32_t entry_count;
 static size_t pool_used;
 
-// What the running transform does with its tables.
-enum class Mode { read, fill, none };
-static Mode mode = Mode::none;
-static size_t cursor;
-
 bool keep_factors = true;
 
-void factors_begin(int32_t n, int32_t jc, bool forward) {
-    if (!keep_factors) {
-        mode = Mode::none;
-        return;
-    }
-    const Entry* last = entries + entry_count;
-    const Entry* found =
-        std::find_if(static_cast<const Entry*>(entries), last, [&](const Entry& e) {
-            return e.n == n && e.jc == jc && e.forward == forward;
-        });
-    if (found != last) {
-        mode = Mode::read;
-        cursor = found->begin;
-        return;
-    }
-    if (entry_count == max_entries) {
-        mode = Mode::none;
-        return;
-    }
-    mode = Mode::fill;
-    cursor = pool_used;
-    entries[entry_count] = {n, jc, forward, pool_used};
+static bool same(const StoreKey& x, const StoreKey& y) {
+    return x.n == y.n && x.jc == y.jc && x.forward == y.forward && x.variant == y.variant;
 }
 
-void* factors_next(size_t bytes, bool& fill) {
-    fill = mode == Mode::fill;
-    if (mode == Mode::none) return nullptr;
+void* factors_kept(const StoreKey& key) {
+    if (!keep_factors) return nullptr;
+    for (int32_t e = 0; e < entry_count; ++e)
+        if (same(entries[e].key, key)) return entries[e].block;
+    return nullptr;
+}
+
+void* factors_keep(const StoreKey& key, size_t bytes) {
     const size_t size = (bytes + line - 1) / line * line;
-    if (mode == Mode::fill && cursor + size > pool_bytes) {
-        // No room for the whole transform: the rest of it works its factors out on the fly.
-        mode = Mode::none;
-        fill = false;
+    if (!keep_factors || entry_count == max_entries || pool_used + size > pool_bytes)
         return nullptr;
-    }
-    void* table = pool + cursor;
-    cursor += size;
-    return table;
-}
-
-void factors_end() {
-    if (mode == Mode::fill) {
-        ++entry_count;
-        pool_used = cursor;
-    }
-    mode = Mode::none;
+    std::byte* const block = pool + pool_used;
+    pool_used += size;
+    entries[entry_count++] = {key, block};
+    return block;
 }
 
 void factors_forget() {
     entry_count = 0;
     pool_used = 0;
-    mode = Mode::none;
 }
 
 } // namespace fftscope

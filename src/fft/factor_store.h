@@ -1,27 +1,29 @@
-// The rotation factors of each transform length, worked out the first time the length is
-// transformed and kept: they depend on the length alone. The store is a fixed pool, so
-// nothing is allocated; a length it has no room for has its factors worked out on the fly.
+// What a transform works out once for its length and keeps: its plan's passes with their
+// rotation factors, or realtr's factors. They depend on the length, the distance between
+// neighbouring values and the direction alone (and on the routes a plan takes). The store is
+// a fixed pool, so nothing is allocated; a transform it has no room for works its factors
+// out as it runs.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace fftscope {
 
-// Starts the tables of one transform of n values jc apart (realtr's under jc = 0).
-void factors_begin(int32_t n, int32_t jc, bool forward);
-// The transform's next table of bytes: the kept one (fill false), or one to fill now (fill
-// true); nullptr where the store has no room.
-void* factors_next(size_t bytes, bool& fill);
-// Every table of the transform is filled: they are kept from now on.
-void factors_end();
-// Drops every kept table.
-void factors_forget();
-// Whether transforms keep and read their tables; tests turn it off to check the factors
-// worked out on the fly.
-extern bool keep_factors;
+struct StoreKey {
+    int32_t n, jc; // realtr's under jc = 0
+    bool forward;
+    uint32_t variant; // the plan's routes and vector width
+};
 
-template <typename T> T* factors_next(int32_t count, bool& fill) {
-    return static_cast<T*>(factors_next(static_cast<size_t>(count) * sizeof(T), fill));
-}
+// The block kept under key, or nullptr.
+void* factors_kept(const StoreKey& key);
+// A new block of bytes under key, at the start of a cache line, for the caller to fill at
+// once; nullptr where the store is off or has no room left.
+void* factors_keep(const StoreKey& key, size_t bytes);
+// Drops every kept block.
+void factors_forget();
+// Whether transforms keep and read their factors; tests turn it off to check the factors
+// worked out as the passes run.
+extern bool keep_factors;
 
 } // namespace fftscope

@@ -4,13 +4,17 @@
 
 namespace fftscope {
 
-// Filled by fac_des: the factors in pass order at nfac[0..m-1], the first kt of them the
-// square roots of n's square factors.
-extern int32_t nfac[23];
-extern int32_t m;
-extern int32_t kt;
+// The factor list of every length that fits in 32 bits has room here.
+constexpr int32_t max_passes = 23;
 
-void fac_des(int32_t n);
+// The factors of a length in pass order, nfac[0..m-1]; the first kt of them are the square
+// roots of its square factors, repeated in reverse at the end.
+struct Factors {
+    int32_t nfac[max_passes];
+    int32_t m, kt;
+};
+
+Factors fac_des(int32_t n);
 
 // Vectors of four doubles where the processor has them, else of two; tests turn them off
 // to check the narrow ones.

@@ -2,10 +2,20 @@
 #include <algorithm>
 #include <utility>
 
-#include "fft/transform_state.h"
+#include "fft/plan.h"
 #include "fft/vectors.h"
 
 namespace fftscope {
+
+// The permutation's own state: the factors (the square-free ones become running products),
+// the digit weights and the square-free digits' permutation in np, and the positions it
+// works out from the plan. Positions count from 1, as in np's entries.
+struct Digits {
+    int32_t nfac[max_passes];
+    int32_t m, kt;
+    int32_t np[max_square_free];
+    int32_t inc, jc, ks, nt, kspan;
+};
 
 static void exchange(double* __restrict a, double* __restrict b, int32_t p, int32_t q) {
     std::swap(a[p], a[q]);
@@ -23,11 +33,11 @@ static_assert(vector_tile <= max_factor, "a tile's side must fit its table of of
 
 // Offset of the square digits of v (0 <= v < their product) in reverse: digit j, least
 // significant first in the radices nfac[0..kt-1], weighs np[j + 1].
-static int32_t reversed(int32_t v) {
+static int32_t reversed(const Digits& d, int32_t v) {
     int32_t offset = 0;
-    for (int32_t j = 0; j < kt; ++j) {
-        offset += v % nfac[j] * np[j + 1];
-        v /= nfac[j];
+    for (int32_t j = 0; j < d.kt; ++j) {
+        offset += v % d.nfac[j] * d.np[j + 1];
+        v /= d.nfac[j];
     }
     return offset;
 }
@@ -36,13 +46,14 @@ static int32_t reversed(int32_t v) {
 // most limit, but always the whole first root (so at most max_factor). Tiles start on
 // multiples of the side, so a digit sum within a tile never carries and the reversed offset
 // of a position is the tile's plus its own.
-static int32_t tile_side(int32_t limit) {
-    int32_t side = nfac[0];
-    for (int32_t j = 1; j < kt && side < limit; ++j) {
-        int32_t d = nfac[j];
-        while (side * d > limit || nfac[j] % d != 0) --d;
+static int32_t tile_side(const Digits& digits, int32_t limit) {
+    int32_t side = digits.nfac[0];
+    for (int32_t j = 1; j < digits.kt && side < limit; ++j) {
+        const int32_t root = digits.nfac[j];
+        int32_t d = root;
+        while (side * d > limit || root % d != 0) --d;
         side *= d;
-        if (d < nfac[j]) break;
+        if (d < root) break;
     }
     return side;
 }
@@ -118,22 +129,23 @@ static void exchange_tile(double* __restrict a, double* __restrict b, int32_t p0
 // r reversing the digits and r' its inverse. Writing h = r(u), the values at (l, u) and
 // (u, l) trade: a transpose, done tile by tile so that the lines of a tile are used whole
 // while they are loaded, each pair of tiles once.
-static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t roots) {
-    const int32_t stride = inc;
+static void exchange_tiles(const Plan& plan, const Digits& d, double* __restrict a,
+                           double* __restrict b, int32_t roots) {
+    const int32_t stride = d.inc;
     // Tiles of eight where the roots allow, else of four, trade as vectors.
-    const bool eights = tile_side(vector_tile) == vector_tile;
-    const bool vectors =
-        FFTSCOPE_AVX && wide_vectors && stride == 1 && (eights || tile_side(tile_max) == tile_max);
-    const int32_t side = vectors && eights ? vector_tile : tile_side(tile_max);
+    const bool eights = tile_side(d, vector_tile) == vector_tile;
+    const bool vectors = FFTSCOPE_AVX && plan.wide && plan.routes & route_vector_tiles &&
+                         stride == 1 && (eights || tile_side(d, tile_max) == tile_max);
+    const int32_t side = vectors && eights ? vector_tile : tile_side(d, tile_max);
     int32_t within[max_factor];
-    for (int32_t t = 0; t < side; ++t) within[t] = reversed(t);
+    for (int32_t t = 0; t < side; ++t) within[t] = reversed(d, t);
     // The middle digits innermost: each pair of tiles' reversed offsets, which take a
     // division per digit, are worked out once for all of them.
-    const int32_t mids = np[kt], mid_step = stride * roots;
+    const int32_t mids = d.np[d.kt], mid_step = stride * roots;
     for (int32_t u0 = 0; u0 < roots; u0 += side) {
-        const int32_t high_u = reversed(u0);
+        const int32_t high_u = reversed(d, u0);
         for (int32_t l0 = 0; l0 <= u0; l0 += side) {
-            const int32_t p0 = high_u + l0 * stride, q0 = reversed(l0) + u0 * stride;
+            const int32_t p0 = high_u + l0 * stride, q0 = reversed(d, l0) + u0 * stride;
 #if FFTSCOPE_AVX
             if (vectors) {
                 transpose_tile(a, p0, q0, within, side / 4, mids, mid_step);
@@ -146,10 +158,11 @@ static void exchange_tiles(double* __restrict a, double* __restrict b, int32_t r
     }
 }
 
-// Along one dimension of a larger array: pos counts up, k2 is its digit-reversed partner, and
-// where pos < k2 whole runs of jc positions are exchanged.
-static void exchange_runs(double* a, double* b) {
-    const int32_t span = kspan, step = jc, stride = inc, top = ks, last = nt;
+// The plain exchanges, for any dimension: pos counts up, k2 is its digit-reversed partner,
+// and where pos < k2 whole runs of jc positions are exchanged.
+static void exchange_runs(const Digits& d, double* a, double* b) {
+    const int32_t span = d.kspan, step = d.jc, stride = d.inc, top = d.ks, last = d.nt;
+    const int32_t* const np = d.np;
     int32_t pos = step + 1;
     int32_t k2 = span + 1;
     int32_t j = 1;
@@ -196,45 +209,48 @@ static void exchange_runs(double* a, double* b) {
 // Digit reversal of the square factors, which the symmetric factor list makes a set of
 // exchanges. np[j] becomes the weight of the j-th root's digit in reverse, np[2 kt + 2 - j]
 // (np[2 kt + 1 - j] with no middle) its weight in natural order; k3 is the roots' product
-// times inc.
-static void permute_squares(int32_t ntot, int32_t n, double* a, double* b, int32_t& k3) {
-    int32_t k = 2 * kt + 1;
-    if (m < k) --k;
-    np[k] = jc;
+// times inc. Tiles along a single dimension, the plain exchanges along any.
+static void permute_squares(const Plan& plan, Digits& d, double* a, double* b, int32_t& k3) {
+    int32_t* const np = d.np;
+    int32_t k = 2 * d.kt + 1;
+    if (d.m < k) --k;
+    np[k] = d.jc;
     int32_t j = 1;
     do {
-        np[j] = np[j - 1] / nfac[j - 1];
-        np[k - 1] = np[k] * nfac[j - 1];
+        np[j] = np[j - 1] / d.nfac[j - 1];
+        np[k - 1] = np[k] * d.nfac[j - 1];
         ++j;
         --k;
     } while (j < k);
     k3 = np[k];
-    kspan = np[1];
-    if (n == ntot) {
-        exchange_tiles(a, b, k3 / inc);
+    d.kspan = np[1];
+    if (plan.n == plan.ntot && plan.routes & route_tiles) {
+        exchange_tiles(plan, d, a, b, k3 / d.inc);
     } else {
-        exchange_runs(a, b);
+        exchange_runs(d, a, b);
     }
-    jc = k3;
+    d.jc = k3;
 }
 
 // The square-free digits: np(j) becomes the position that value j moves to, kspnn positions
 // apart, and each cycle longer than one is followed from its lowest position.
-static void digit_table(int32_t& k3) {
-    int32_t j = m - kt;
+static void digit_table(Digits& d, int32_t& k3) {
+    int32_t* const nfac = d.nfac;
+    int32_t* const np = d.np;
+    int32_t j = d.m - d.kt;
     nfac[j] = 1;
     do {
         nfac[j - 1] = nfac[j - 1] * nfac[j];
         --j;
-    } while (j != kt);
-    ++kt;
-    nn = nfac[kt - 1] - 1;
+    } while (j != d.kt);
+    const int32_t kt = ++d.kt;
+    const int32_t nn = nfac[kt - 1] - 1;
     if (nn > max_square_free) refuse("product of square free factors exceeds allowed limit\n", 2);
     int32_t jj = 0;
     for (j = 1; j <= nn; ++j) {
         int32_t k2 = nfac[kt - 1];
         int32_t k = kt + 1;
-        kk = nfac[k - 1];
+        int32_t kk = nfac[k - 1];
         jj = kk + jj;
         while (jj >= k2) {
             jj -= k2;
@@ -248,7 +264,7 @@ static void digit_table(int32_t& k3) {
     // Fixed points become -j; within a cycle each position but the first holds its
     // successor negated.
     for (j = 1;; ++j) {
-        kk = np[j - 1];
+        int32_t kk = np[j - 1];
         if (kk < 0) continue;
         if (kk != j) {
             do {
@@ -287,15 +303,17 @@ struct Block {
 }
 
 // Moves the blocks of jc positions along each cycle, at most maxf positions at a time
-// through at and bt.
-static void permute_square_free(double* a, double* b, int32_t k3) {
-    const int32_t kspnn = np[kt];
-    digit_table(k3);
-    const int32_t maxf = inc * max_factor;
-    const int32_t stride = inc, first = inc - 1;
+// through the buffer.
+static void permute_square_free(Digits& d, double* a, double* b, int32_t k3) {
+    const int32_t kspnn = d.np[d.kt];
+    digit_table(d, k3);
+    const int32_t* const np = d.np;
+    const int32_t inc = d.inc, jc = d.jc, maxf = inc * max_factor;
+    const int32_t first = inc - 1;
+    double at[max_factor], bt[max_factor];
     const Block saved{at, bt, 1};
-    const auto data = [&](int32_t pos) { return Block{a + pos + first, b + pos + first, stride}; };
-    for (nt -= kspnn; nt >= 0; nt -= kspnn) {
+    const auto data = [&](int32_t pos) { return Block{a + pos + first, b + pos + first, inc}; };
+    for (int32_t nt = d.nt - kspnn; nt >= 0; nt -= kspnn) {
         const int32_t ii = nt - inc + 1;
         int32_t j = k3 + 1;
         do {
@@ -303,10 +321,10 @@ static void permute_square_free(double* a, double* b, int32_t k3) {
             while (np[j - 1] < 0);
             int32_t jj = jc;
             do {
-                kspan = std::min(jj, maxf);
+                const int32_t kspan = std::min(jj, maxf);
                 jj -= kspan;
                 int32_t k = np[j - 1];
-                kk = jc * k + ii + jj;
+                int32_t kk = jc * k + ii + jj;
                 // The block after position kk: kspan positions, count values inc apart.
                 const int32_t count = kspan / inc;
                 move_values(saved, data(kk), count);
@@ -324,12 +342,22 @@ static void permute_square_free(double* a, double* b, int32_t k3) {
 
 // The passes leave each value at the position whose mixed-radix digits are its natural
 // position's in reverse.
-void permute(int32_t ntot, int32_t n, double* a, double* b) {
-    np[0] = ks;
+void permute(const Plan& plan, double* a, double* b) {
+    Digits d;
+    const Factors& f = plan.course->factors;
+    std::copy(f.nfac, f.nfac + max_passes, d.nfac);
+    d.m = f.m;
+    d.kt = f.kt;
+    d.inc = plan.inc;
+    d.jc = plan.jc;
+    d.ks = plan.ks;
+    d.nt = plan.nt;
+    d.kspan = 0;
+    d.np[0] = d.ks;
     int32_t k3 = 0;
-    if (kt > 0) permute_squares(ntot, n, a, b, k3);
-    if (2 * kt + 1 >= m) return;
-    permute_square_free(a, b, k3);
+    if (d.kt > 0) permute_squares(plan, d, a, b, k3);
+    if (2 * d.kt + 1 >= d.m) return;
+    permute_square_free(d, a, b, k3);
 }
 
 } // namespace fftscope

@@ -4,10 +4,8 @@
 // same operations on every value as one at a time, so the same bits.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "fft/factor_store.h"
-#include "fft/transform_state.h"
+#include "fft/plan.h"
 #include "fft/vectors.h"
 
 namespace fftscope {
@@ -93,91 +91,73 @@ struct Radix5 {
     }
 };
 
-// body(p) for p = first, first + step, ... while p < last; unrolled where the bounds are
-// known at compile time (fixed). The bodies are lambdas forced inline: left out of line,
-// they cannot keep the butterfly's vectors in registers.
-template <bool fixed, typename Body>
-[[gnu::always_inline]] static inline void steps(int32_t first, int32_t last, int32_t step,
-                                                Body body) {
-    if constexpr (fixed) {
-#pragma GCC unroll 12
-        for (int32_t p = first; p < last; p += step) body(p);
-    } else {
-        for (int32_t p = first; p < last; p += step) body(p);
-    }
-}
-
 // Any odd factor f on the elements k0 to k0 + (f - 1) span: pair sums and differences at
-// positions 2 to f of sa, sb (the module's at, bt, kept in registers as far as they go),
-// then each output pair from them and the tables ck, sk. A factor fixed at compile time
-// (7, the commonest) has its loops unrolled, its sums in registers and its table entries at
-// fixed places; 0 takes the factor at run time.
-template <int32_t fixed> struct RadixOdd {
-    int32_t span, factor;
+// positions 2 to f of sa, sb (kept in registers as far as they go), then each output pair
+// from them and the tables ck, sk.
+struct RadixOdd {
+    int32_t span, f;
     const double* ck;
     const double* sk;
     template <typename V, bool apart>
     [[gnu::always_inline]] void apply(double* __restrict a, double* __restrict b, int32_t k0,
                                       int32_t d) const {
-        constexpr bool unrolled = fixed != 0;
-        const int32_t f = unrolled ? fixed : factor;
         V sa[max_factor + 1], sb[max_factor + 1];
         const V aa = get<V, apart>(a + k0, d), bb = get<V, apart>(b + k0, d);
         V ak = aa, bk = bb;
         // The values p and f - p of the group into positions j = 2p and j + 1.
-        steps<unrolled>(
-            2, f, 2, [&](int32_t j) __attribute__((always_inline)) {
-                const int32_t k1 = k0 + j / 2 * span, k2 = k0 + (f - j / 2) * span;
-                const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
-                const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
-                sa[j] = a1 + a2;
-                ak = sa[j] + ak;
-                sb[j] = b1 + b2;
-                bk = sb[j] + bk;
-                sa[j + 1] = a1 - a2;
-                sb[j + 1] = b1 - b2;
-            });
+        for (int32_t j = 2; j < f; j += 2) {
+            const int32_t k1 = k0 + j / 2 * span, k2 = k0 + (f - j / 2) * span;
+            const V a1 = get<V, apart>(a + k1, d), a2 = get<V, apart>(a + k2, d);
+            const V b1 = get<V, apart>(b + k1, d), b2 = get<V, apart>(b + k2, d);
+            sa[j] = a1 + a2;
+            ak = sa[j] + ak;
+            sb[j] = b1 + b2;
+            bk = sb[j] + bk;
+            sa[j + 1] = a1 - a2;
+            sb[j + 1] = b1 - b2;
+        }
         put<V, apart>(a + k0, d, ak);
         put<V, apart>(b + k0, d, bk);
-        steps<unrolled>(
-            1, (f + 1) / 2, 1, [&](int32_t j) __attribute__((always_inline)) {
-                int32_t jj = j;
-                ak = aa;
-                bk = bb;
-                V aj = V{}, bj = V{};
-                steps<unrolled>(
-                    2, f, 2, [&](int32_t k) __attribute__((always_inline)) {
-                        ak = sa[k] * ck[jj - 1] + ak;
-                        bk = sb[k] * ck[jj - 1] + bk;
-                        aj = sa[k + 1] * sk[jj - 1] + aj;
-                        bj = sb[k + 1] * sk[jj - 1] + bj;
-                        jj += j;
-                        if (jj > f) jj -= f;
-                    });
-                const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
-                put<V, apart>(a + k1, d, ak - bj);
-                put<V, apart>(b + k1, d, bk + aj);
-                put<V, apart>(a + k2, d, ak + bj);
-                put<V, apart>(b + k2, d, bk - aj);
-            });
+        for (int32_t j = 1; j < (f + 1) / 2; ++j) {
+            int32_t jj = j;
+            ak = aa;
+            bk = bb;
+            V aj = V{}, bj = V{};
+            for (int32_t k = 2; k < f; k += 2) {
+                ak = sa[k] * ck[jj - 1] + ak;
+                bk = sb[k] * ck[jj - 1] + bk;
+                aj = sa[k + 1] * sk[jj - 1] + aj;
+                bj = sb[k + 1] * sk[jj - 1] + bj;
+                jj += j;
+                if (jj > f) jj -= f;
+            }
+            const int32_t k1 = k0 + j * span, k2 = k0 + (f - j) * span;
+            put<V, apart>(a + k1, d, ak - bj);
+            put<V, apart>(b + k1, d, bk + aj);
+            put<V, apart>(a + k2, d, ak + bj);
+            put<V, apart>(b + k2, d, bk - aj);
+        }
     }
 };
 
 // Every butterfly of a pass: groups kspnn apart, in each the offsets 0 to span - 1 stride
-// apart. Neighbouring offsets go in vectors of V where the stride is 1 and a group has
-// enough of them; otherwise neighbouring groups do, their values gathered.
+// apart. Neighbouring offsets go in vectors of V where the stride is 1; where a group has
+// too few of them, neighbouring groups do, their values gathered. Interleaved values go one
+// at a time.
 template <typename V, typename Butterfly>
 [[gnu::always_inline]] static inline void
-every_butterfly(double* __restrict a, double* __restrict b, const Butterfly& butterfly,
-                int32_t kspnn) {
+every_butterfly(const Plan& plan, double* __restrict a, double* __restrict b,
+                const Butterfly& butterfly, int32_t kspnn) {
     constexpr int32_t lanes = sizeof(V) / sizeof(double);
-    const int32_t span = butterfly.span, stride = inc, last = nt;
-    if (stride != 1 || span < lanes) {
+    const int32_t span = butterfly.span, stride = plan.inc, last = plan.nt;
+    const bool gathered = stride == 1 && span < lanes && plan.routes & route_odd_neighbour_groups;
+    if (stride != 1 || gathered) {
         const int32_t groups = last / kspnn;
         for (int32_t o = 0; o < span; o += stride) {
             int32_t g = 0;
-            for (; g + lanes <= groups; g += lanes)
-                butterfly.template apply<V, true>(a, b, o + g * kspnn, kspnn);
+            if (gathered)
+                for (; g + lanes <= groups; g += lanes)
+                    butterfly.template apply<V, true>(a, b, o + g * kspnn, kspnn);
             for (; g < groups; ++g) butterfly.template apply<double, false>(a, b, o + g * kspnn, 1);
         }
         return;
@@ -190,17 +170,8 @@ every_butterfly(double* __restrict a, double* __restrict b, const Butterfly& but
 }
 
 // ck, sk at positions j = 1..f hold cos and sin of j * rad / f, filled from both ends, each
-// entry one rotation on from the one before; the store keeps them.
-static void odd_tables(int32_t f) {
-    jf = f;
-    bool fill;
-    double* const kept = factors_next<double>(2 * f, fill);
-    const size_t bytes = static_cast<size_t>(f) * sizeof(double);
-    if (kept && !fill) {
-        std::memcpy(ck, kept, bytes);
-        std::memcpy(sk, kept + f, bytes);
-        return;
-    }
+// entry one rotation on from the one before.
+static void odd_tables(double* ck, double* sk, int32_t f, double rad) {
     double s1 = rad / f;
     const double c1 = std::cos(s1);
     s1 = std::sin(s1);
@@ -216,10 +187,6 @@ static void odd_tables(int32_t f) {
         sk[k - 1] = -sk[j - 1];
         ++j;
     } while (j < k);
-    if (kept) {
-        std::memcpy(kept, ck, bytes);
-        std::memcpy(kept + f, sk, bytes);
-    }
 }
 
 // The rotation step takes its groups in runs of this many factors, each run's values one
@@ -254,15 +221,16 @@ template <typename V, bool apart = false, typename F = V>
 }
 
 // One run of count factors from element e0 on, step apart, in every group: value j of a
-// group turns by power j. Neighbouring factors go in vectors where they are neighbours and
-// enough; otherwise neighbouring groups do, their values gathered.
+// group turns by power j. Neighbouring factors go in vectors where they are neighbours;
+// where they are too few, neighbouring groups do, their values gathered.
 template <typename V>
-[[gnu::always_inline]] static inline void rotate_run(double* __restrict a, double* __restrict b,
-                                                     const double* t, int32_t e0, int32_t count,
-                                                     int32_t f, int32_t kspnn) {
+[[gnu::always_inline]] static inline void rotate_run(const Plan& plan, const Pass& p,
+                                                     double* __restrict a, double* __restrict b,
+                                                     const double* t, int32_t e0, int32_t count) {
     constexpr int32_t lanes = sizeof(V) / sizeof(double);
-    const int32_t span = kspan, step = jc, last = nt;
-    if (step != 1 || count < lanes) {
+    const int32_t f = p.factor, kspnn = p.kspnn, span = p.span, step = plan.jc, last = plan.nt;
+    const bool gathered = step == 1 && count < lanes && plan.routes & route_odd_neighbour_groups;
+    if (step != 1 || gathered) {
         const int32_t groups = (last - e0 + kspnn - 1) / kspnn;
         for (int32_t j = 1; j < f; ++j) {
             const double* c = t + (2 * j - 2) * rotation_run;
@@ -270,8 +238,9 @@ template <typename V>
             for (int32_t r = 0; r < count; ++r) {
                 const int32_t k0 = e0 + j * span + r * step;
                 int32_t g = 0;
-                for (; g + lanes <= groups; g += lanes)
-                    turn<V, true>(a, b, k0 + g * kspnn, c[r], s[r], kspnn);
+                if (gathered)
+                    for (; g + lanes <= groups; g += lanes)
+                        turn<V, true>(a, b, k0 + g * kspnn, c[r], s[r], kspnn);
                 for (; g < groups; ++g) turn<double>(a, b, k0 + g * kspnn, c[r], s[r]);
             }
         }
@@ -293,75 +262,115 @@ template <typename V>
     }
 }
 
+// The rotation factors of a pass: factor 0 turns nothing, so factors 1 .. turns - 1 in runs.
+static int32_t rotation_turns(const Pass& p) {
+    return p.turns - 1;
+}
+
+static int32_t rotation_runs(const Pass& p) {
+    return (rotation_turns(p) + rotation_run - 1) / rotation_run;
+}
+
+static int32_t run_doubles(const Pass& p) {
+    return 2 * (p.factor - 1) * rotation_run;
+}
+
 // The rotation the odd passes leave out: within a group the second value turns by the
-// group's factor, the third by its square, and so on. The factors come from the store, or
-// are worked out into scratch run by run where it has no room.
+// group's factor, the third by its square, and so on. The factors come from the pass's
+// table, or are worked out into scratch run by run.
 template <typename V>
-[[gnu::always_inline]] static inline void rotate_groups(double* __restrict a, double* __restrict b,
-                                                        int32_t f, int32_t kspnn) {
-    const int32_t step = jc, stride = inc;
-    const double dcos = cd, dsin = sd;
-    // Factors 1 .. turns: factor 0 turns nothing.
-    const int32_t turns = kspan / step - 1;
-    const int32_t runs = (turns + rotation_run - 1) / rotation_run;
-    const int32_t run_doubles = 2 * (f - 1) * rotation_run;
-    bool fill;
-    double* const kept = factors_next<double>(runs * run_doubles, fill);
+[[gnu::always_inline]] static inline void rotate_groups(const Plan& plan, const Pass& p,
+                                                        const double* kept, double* __restrict a,
+                                                        double* __restrict b) {
+    const int32_t step = plan.jc, stride = plan.inc, turns = rotation_turns(p);
     double scratch[2 * (max_factor - 1) * rotation_run];
     for (int32_t start = 0; start < step; start += stride) {
-        // Every start takes the same factors: kept ones are worked out for the first alone.
-        const bool work = !kept || (fill && start == 0);
-        double c1 = 1.0 - dcos, s1 = dsin;
+        double c1 = 1.0 - p.cd, s1 = p.sd;
         for (int32_t first = 1, k = 0; first <= turns; first += rotation_run, ++k) {
             const int32_t count = std::min(rotation_run, turns - first + 1);
-            double* const t = kept ? kept + k * run_doubles : scratch;
-            if (work) next_powers(t, f, count, c1, s1, dcos, dsin);
-            rotate_run<V>(a, b, t, start + first * step, count, f, kspnn);
+            const double* t = kept ? kept + k * run_doubles(p) : scratch;
+            if (!kept) next_powers(scratch, p.factor, count, c1, s1, p.cd, p.sd);
+            rotate_run<V>(plan, p, a, b, t, start + first * step, count);
         }
     }
+}
+
+// A general factor's table: ck, then sk.
+static bool general(const Pass& p) {
+    return p.kernel == Kernel::radix_odd;
+}
+
+int32_t odd_table_doubles(const Plan&, const Pass& p) {
+    return (general(p) ? 2 * p.factor : 0) + (p.rotated ? rotation_runs(p) * run_doubles(p) : 0);
+}
+
+void odd_table(const Plan& plan, const Pass& p, double* t) {
+    if (general(p)) {
+        odd_tables(t, t + p.factor, p.factor, plan.rad);
+        t += 2 * p.factor;
+    }
+    if (!p.rotated) return;
+    double c1 = 1.0 - p.cd, s1 = p.sd;
+    for (int32_t first = 1, k = 0; first <= rotation_turns(p); first += rotation_run, ++k)
+        next_powers(t + k * run_doubles(p), p.factor,
+                    std::min(rotation_run, rotation_turns(p) - first + 1), c1, s1, p.cd, p.sd);
+}
+
+template <typename V>
+[[gnu::always_inline]] static inline void radix_3(const Plan& plan, const Pass& p,
+                                                  double* __restrict a, double* __restrict b) {
+    every_butterfly<V>(plan, a, b, Radix3{p.span, plan.s120}, p.kspnn);
+}
+
+template <typename V>
+[[gnu::always_inline]] static inline void radix_5(const Plan& plan, const Pass& p,
+                                                  double* __restrict a, double* __restrict b) {
+    // cos 144 and sin 144 degrees, the sine's sign following isn.
+    const double c72 = plan.c72, s72 = plan.s72;
+    const double c2 = c72 * c72 - s72 * s72, s2 = 2.0 * c72 * s72;
+    every_butterfly<V>(plan, a, b, Radix5{p.span, c72, s72, c2, s2}, p.kspnn);
 }
 
 // Every factor but 2 and 4; the rotation step is left out after the last factor.
 template <typename V>
-[[gnu::always_inline]] static inline void odd_pass(double* __restrict a, double* __restrict b) {
-    const int32_t k = nfac[i - 1];
-    const int32_t kspnn = kspan;
-    kspan /= k;
-    if (k == 3) {
-        every_butterfly<V>(a, b, Radix3{kspan, s120}, kspnn);
-    } else if (k == 5) {
-        // cos 144 and sin 144 degrees, the sine's sign following isn.
-        const double c2 = c72 * c72 - s72 * s72, s2 = 2.0 * c72 * s72;
-        every_butterfly<V>(a, b, Radix5{kspan, c72, s72, c2, s2}, kspnn);
+[[gnu::always_inline]] static inline void odd_pass(const Plan& plan, const Pass& p,
+                                                   double* __restrict a, double* __restrict b) {
+    const double* t = p.factors;
+    if (p.kernel == Kernel::radix_3) {
+        radix_3<V>(plan, p, a, b);
+    } else if (p.kernel == Kernel::radix_5) {
+        radix_5<V>(plan, p, a, b);
     } else {
-        if (k != jf) odd_tables(k);
-        if (k == 7) {
-            every_butterfly<V>(a, b, RadixOdd<7>{kspan, jf, ck, sk}, kspnn);
+        const int32_t f = p.factor;
+        double ck_now[max_factor], sk_now[max_factor];
+        const double *ck = ck_now, *sk = sk_now;
+        if (t) {
+            ck = t;
+            sk = t + f;
+            t += 2 * f;
         } else {
-            every_butterfly<V>(a, b, RadixOdd<0>{kspan, jf, ck, sk}, kspnn);
+            odd_tables(ck_now, sk_now, f, plan.rad);
         }
+        every_butterfly<V>(plan, a, b, RadixOdd{p.span, f, ck, sk}, p.kspnn);
     }
-    if (i == m) {
-        flag = 1;
-        return;
-    }
-    rotate_groups<V>(a, b, k, kspnn);
+    if (p.rotated) rotate_groups<V>(plan, p, t, a, b);
 }
 
 #if FFTSCOPE_AVX
-[[gnu::target("avx")]] static void odd_pass_avx(double* __restrict a, double* __restrict b) {
-    odd_pass<quad4>(a, b);
+[[gnu::target("avx")]] static void odd_pass_avx(const Plan& plan, const Pass& p,
+                                                double* __restrict a, double* __restrict b) {
+    odd_pass<quad4>(plan, p, a, b);
 }
 #endif
 
-void fac_imp(double* a, double* b) {
+void fac_imp(const Plan& plan, const Pass& p, double* a, double* b) {
 #if FFTSCOPE_AVX
-    if (wide_vectors) {
-        odd_pass_avx(a, b);
+    if (plan.wide) {
+        odd_pass_avx(plan, p, a, b);
         return;
     }
 #endif
-    odd_pass<pair2>(a, b);
+    odd_pass<pair2>(plan, p, a, b);
 }
 
 } // namespace fftscope

@@ -177,9 +177,10 @@ template <typename V>
         cn = -1.0;
         sd = -sd;
     }
-    factors_begin(n, 0, isn < 0);
-    bool fill;
-    double* const kept = factors_next<double>(2 * values, fill);
+    const StoreKey key{n, 0, isn < 0, 0};
+    auto* kept = static_cast<double*>(factors_kept(key));
+    const bool fill = !kept;
+    if (fill) kept = static_cast<double*>(factors_keep(key, 2 * sizeof(double) * values));
     double c_run[realtr_run], s_run[realtr_run];
     for (int32_t j0 = 0; j0 < values; j0 += realtr_run) {
         const int32_t count = std::min(realtr_run, values - j0);
@@ -188,7 +189,6 @@ template <typename V>
         if (!kept || fill) next_turns(c, s, count, cn, sn, cd, sd);
         separate<V>(a, b, n, j0, count, distinct, c, s);
     }
-    factors_end();
 }
 
 #if FFTSCOPE_AVX
