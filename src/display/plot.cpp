@@ -156,14 +156,9 @@ double span_max(bin_span s, double (*amplitude_of)(uint32_t)) {
 // The bins under column x of the linear axis: those whose bars stand in it, else the one
 // nearest its middle.
 bin_span linear_bins(int x) {
-    const double lowest = std::max(binstart, 1.0), highest = binend - 1.0;
-    if (highest < lowest) return {1, 0};
     const double lo_hz = (x - view_left) * hzpix + freqstart;
-    const double first = std::max(std::ceil(lo_hz / hzbin), lowest);
-    const double last = std::min(std::ceil((lo_hz + hzpix) / hzbin) - 1.0, highest);
-    if (first <= last) return {static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
-    const double nearest = std::clamp(std::round((lo_hz + hzpix / 2) / hzbin), lowest, highest);
-    return {static_cast<uint32_t>(nearest), static_cast<uint32_t>(nearest)};
+    return bins_between(lo_hz, lo_hz + hzpix, lo_hz + hzpix / 2, hzbin, std::max(binstart, 1.0),
+                        binend - 1.0);
 }
 
 bin_span bins_under(int x) {
