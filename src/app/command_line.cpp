@@ -112,19 +112,32 @@ std::string read_average(std::string_view text, view_request& views) {
     return "--average takes N or exp:N, N from 2 to 64 blocks, not '" + std::string(text) + "'";
 }
 
+std::string read_range(std::string_view text, view_request& views) {
+    uint32_t db = 0;
+    if (whole_number(text, db) && db >= narrowest_db_range && db <= widest_db_range) {
+        views.range_db = static_cast<uint16_t>(db);
+        return "";
+    }
+    return "--range takes a whole number of dB from " + std::to_string(narrowest_db_range) +
+           " to " + std::to_string(widest_db_range) + ", not '" + std::string(text) + "'";
+}
+
 // The views, in the window and with --batch alike: switches, and settings with a value.
 struct view_switch {
     const char* name;
     uint8_t view_request::*flag;
 };
-constexpr view_switch view_switches[] = {
-    {"--db", &view_request::db}, {"--log", &view_request::log}, {"--hold", &view_request::hold}};
+constexpr view_switch view_switches[] = {{"--db", &view_request::db},
+                                         {"--log", &view_request::log},
+                                         {"--hold", &view_request::hold},
+                                         {"--spectrogram-view", &view_request::waterfall}};
 
 struct view_setting {
     const char* name;
     std::string (*take)(std::string_view value, view_request& views);
 };
-constexpr view_setting view_settings[] = {{"--window", read_window}, {"--average", read_average}};
+constexpr view_setting view_settings[] = {
+    {"--window", read_window}, {"--average", read_average}, {"--range", read_range}};
 
 struct option_reader {
     option_reader(int count, char** args) : argc(count), argv(args) {}

@@ -16,6 +16,7 @@
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "display/plot.h"
+#include "display/waterfall.h"
 #include "fft/spectrum_views.h"
 #include "platform/arena.h"
 #include "platform/console.h"
@@ -69,6 +70,7 @@ void reset_program() {
     reset_state();
     reset_band_values();
     reset_plot();
+    reset_waterfall();
     reset_spectrum_views();
     reset_transport();
     reset_wav();

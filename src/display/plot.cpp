@@ -10,6 +10,7 @@
 #include "display/colours.h"
 #include "display/db_scale.h"
 #include "display/log_axis.h"
+#include "display/waterfall.h"
 #include "fft/real_transform.h"
 #include "fft/spectrum_views.h"
 #include "platform/clock.h"
@@ -463,16 +464,30 @@ namespace {
 [[maybe_unused]] const bool started = (reset_plot(), true);
 } // namespace
 
-// While paused the passes repeat over the same spectrum, with a live cursor, until a key
-// or a mouse button ends the pause; the pass after that remembers the trace again.
-void drawFFT() {
-    set_up();
-    build_trace();
-    erase_previous();
+namespace {
+
+// While paused the passes repeat over the same spectrum, with a live cursor, until a key or
+// a mouse button ends the pause.
+void hold_while_paused(void (*pass)()) {
     for (;;) {
-        draw_pass();
+        pass();
         if (!pause) break;
         if (pause_ended()) pause = 0;
+    }
+}
+
+} // namespace
+
+// The pass after a pause remembers the trace again.
+void drawFFT() {
+    if (waterfall) {
+        waterfall_add_block();
+        hold_while_paused(draw_waterfall);
+    } else {
+        set_up();
+        build_trace();
+        erase_previous();
+        hold_while_paused(draw_pass);
     }
     count_rate();
 }
