@@ -7,6 +7,7 @@
 
 #include "app/params.h"
 #include "app/screen.h"
+#include "app/spectrogram.h"
 #include "app/title.h"
 #include "app/views.h"
 #include "audio/card_io.h"
@@ -16,6 +17,7 @@
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "display/plot.h"
+#include "display/spectrogram_picture.h"
 #include "display/waterfall.h"
 #include "fft/spectrum_views.h"
 #include "platform/arena.h"
@@ -71,6 +73,8 @@ void reset_program() {
     reset_band_values();
     reset_plot();
     reset_waterfall();
+    reset_picture();
+    reset_walk();
     reset_spectrum_views();
     reset_transport();
     reset_wav();
