@@ -9,6 +9,7 @@
 #include "display/db_scale.h"
 #include "display/log_axis.h"
 #include "fft/spectrum_views.h"
+#include "fft/vectors.h"
 #include "platform/font8x8.h"
 #include "state/state.h"
 #include "state/views.h"
@@ -249,6 +250,24 @@ void fill_between(int first, int last, double centre_s) {
     }
 }
 
+// Bins 0 to n's power, and with most, each the largest of most's and its own; two at a time.
+void take_power(const double* __restrict re, const double* __restrict im, double* __restrict power,
+                double* __restrict most, uint32_t n) {
+    uint32_t k = 0;
+    for (; k + 1 <= n; k += 2) {
+        const pair2 r = load<pair2>(re + k), i = load<pair2>(im + k);
+        const pair2 p = r * r + i * i;
+        store(power + k, p);
+        if (!most) continue;
+        const pair2 m = load<pair2>(most + k);
+        store(most + k, m < p ? p : m);
+    }
+    for (; k <= n; ++k) {
+        power[k] = re[k] * re[k] + im[k] * im[k];
+        if (most) most[k] = most[k] < power[k] ? power[k] : most[k];
+    }
+}
+
 } // namespace
 
 void picture_begin(const picture_plan& wanted) {
@@ -274,17 +293,18 @@ void picture_begin(const picture_plan& wanted) {
     draw_colour_bar();
 }
 
+// A block in the column gathered (the usual case) takes no copy.
 void picture_add_block(double centre_s) {
-    for (uint32_t k = 0; k <= top_bin; ++k) block[k] = real[k] * real[k] + imag[k] * imag[k];
     const int c = column_of(centre_s);
-    if (gathering < 0) {
-        before = block;
-        before_centre_s = centre_s;
-        fill_between(0, c, centre_s);
-    }
     if (c == gathering) {
-        for (uint32_t k = 0; k <= top_bin; ++k) gathered[k] = std::max(gathered[k], block[k]);
+        take_power(real, imag, block.data(), gathered.data(), top_bin);
     } else {
+        take_power(real, imag, block.data(), nullptr, top_bin);
+        if (gathering < 0) {
+            before = block;
+            before_centre_s = centre_s;
+            fill_between(0, c, centre_s);
+        }
         if (gathering >= 0 && gathering < plan.width) draw_column(gathering, gathered);
         if (gathering >= 0) fill_between(gathering + 1, c, centre_s);
         gathering = c;
