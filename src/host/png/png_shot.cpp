@@ -14,8 +14,9 @@
 
 namespace {
 
-bool cannot_write(const char* name, const std::string& why, const char* what = "the screenshot") {
-    std::fprintf(stderr, "fftscope: cannot write %s %s: %s\n", what, printable(name).c_str(),
+// what names the kind of file before its name ("the screenshot "), or is empty.
+bool cannot_write(const char* name, const std::string& why, const char* what = "the screenshot ") {
+    std::fprintf(stderr, "fftscope: cannot write %s%s: %s\n", what, printable(name).c_str(),
                  why.c_str());
     return false;
 }
@@ -29,7 +30,7 @@ bool cannot_write(const char* name, const std::string& why, const char* what = "
 // What a PNG is written from: its size, its kind, and each row's bytes (made in scratch,
 // a screen's row wide, or found in pixels).
 struct png_source {
-    const char* what; // for a message: "the screenshot"
+    const char* what; // for a message: "the screenshot ", or nothing
     int width, height;
     int colour_type;
     const png_byte* (*row)(const struct png_source& source, int y, png_byte* scratch);
@@ -81,7 +82,7 @@ bool write_rows(FILE* file, const char* name, const png_source& source) {
 }
 
 bool write_screen(FILE* file, const char* name) {
-    const png_source screen = {"the screenshot",       screen_width, screen_height,
+    const png_source screen = {"the screenshot ",      screen_width, screen_height,
                                PNG_COLOR_TYPE_PALETTE, screen_row,   nullptr};
     return write_rows(file, name, screen);
 }
@@ -135,7 +136,7 @@ bool png_shot_write_to(std::FILE* file, const char* name) {
 
 bool png_rgb_write_to(std::FILE* file, const char* name, const uint8_t* pixels, int width,
                       int height) {
-    const png_source picture = {"the picture", width, height, PNG_COLOR_TYPE_RGB, rgb_row, pixels};
+    const png_source picture = {"", width, height, PNG_COLOR_TYPE_RGB, rgb_row, pixels};
     return write_rows(file, name, picture);
 }
 
