@@ -575,3 +575,48 @@ TEST_F(SpectrogramRun, TheSpectrumTableHoldsEveryBinOfEveryBlock) {
 }
 
 } // namespace
+
+namespace {
+
+bool same_view(const screen_image& a, const screen_image& b, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+        if (!std::equal(a[y] + 10, a[y] + 631, b[y] + 10)) return false;
+    return true;
+}
+
+// Live input that hears the file: the waterfall scrolls while it is heard and stands still
+// while paused; the band table works beside it, Down widens its range, and G again brings
+// the plot back.
+TEST_F(SpectrogramRun, TheWaterfallScrollsOnLiveInputUntilPausedAndGivesWayToThePlot) {
+    const auto shot = [&](const char* name) { return "shot " + dir.path(name) + "\n"; };
+    const std::string script = "wait 1500\n" + shot("a.png") + "wait 300\n" + shot("b.png") +
+                               "key p\nwait 200\n" + shot("c.png") + "wait 1000\n" + shot("d.png") +
+                               "key space\nkey s\nkey down\nwait 300\n" + shot("e.png") +
+                               "key g\nwait 300\n" + shot("f.png");
+    const program_run run = run_fftscope(dir, script, {"--spectrogram-view"},
+                                         {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_IN", wav}});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    screen_image a, b, c, d, e, f;
+    for (const auto& [name, image] : {std::pair<const char*, screen_image*>{"a.png", &a},
+                                      {"b.png", &b},
+                                      {"c.png", &c},
+                                      {"d.png", &d},
+                                      {"e.png", &e},
+                                      {"f.png", &f}})
+        ASSERT_TRUE(png_shot_read(dir.path(name).c_str(), *image)) << name;
+    EXPECT_FALSE(same_view(a, b, 10, 369)) << "the sweep scrolls";
+    EXPECT_TRUE(same_view(c, d, 10, 369)) << "paused";
+    // The statistics panel: the table's heading under a shorter view, its key 110 rows up.
+    EXPECT_EQ(screen_read_text(e, 44, 282, 5), "Range");
+    EXPECT_EQ(screen_read_text(e, 499, 260 + 5, 4), "-120");
+    EXPECT_EQ(screen_read_text(e, 460, 425, 17), "Amplitude: 120 dB");
+    EXPECT_EQ(screen_read_text(e, 14, 12, 9), "waterfall");
+    // The plot again: the key gone, the frequencies under the zero line, and the linear
+    // scale as it was (Down stepped the range alone).
+    EXPECT_NE(screen_read_text(f, 14, 12, 9), "waterfall");
+    EXPECT_EQ(screen_read_text(f, 602, 260 + 5, 3), "   ");
+    EXPECT_EQ(screen_read_text(f, 12, 260 + 5, 1), "0");
+    EXPECT_EQ(screen_read_text(f, 460, 425, 17), "Amplitude:  1.440");
+}
+
+} // namespace

@@ -174,11 +174,14 @@ double position_s() {
 // With a picture asked for, the passes of the last seconds run as the window's do, so that
 // the screen at the end (its update rate counted over the last whole second too) is the
 // one drawing every pass would leave.
+// The waterfall's view holds a column a block: its passes fill it.
 constexpr uint32_t drawn_seconds = 3;
 
 bool drawn_from_here() {
     const uint64_t left = offset < numdata ? (numdata - offset) / frame_bytes() : 0;
-    return left <= uint64_t{drawn_seconds} * nSamplesPerSec + dLen;
+    uint64_t drawn = uint64_t{drawn_seconds} * nSamplesPerSec;
+    if (waterfall) drawn = std::max<uint64_t>(drawn, uint64_t{wdend - wdstart + 1} * dLen);
+    return left <= drawn + dLen;
 }
 
 // One pass of the play path: the block read, played, transformed and its bands computed,
