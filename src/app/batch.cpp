@@ -173,8 +173,8 @@ double position_s() {
 
 // With a picture asked for, the passes of the last seconds run as the window's do, so that
 // the screen at the end (its update rate counted over the last whole second too) is the
-// one drawing every pass would leave.
-// The waterfall's view holds a column a block: its passes fill it.
+// one drawing every pass would leave; with the waterfall, as many passes as its view holds
+// columns, a column a block.
 constexpr uint32_t drawn_seconds = 3;
 
 bool drawn_from_here() {

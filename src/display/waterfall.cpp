@@ -60,7 +60,7 @@ int rows() {
 }
 
 int columns() {
-    return std::clamp(view_right - view_left + 1, 0, most_columns - view_left);
+    return std::max(0, std::min(view_right - view_left + 1, most_columns - view_left));
 }
 
 double hz_per_bin() {
