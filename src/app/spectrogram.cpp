@@ -126,6 +126,9 @@ walk_refusal refuse_walk(const batch_request& batch) {
     if (p.from_frame >= file_frames())
         return {2, "--from " + seconds_text(batch.from_s) + " lies past the file's end at " +
                        seconds_text(static_cast<double>(file_frames()) / nSamplesPerSec)};
+    if (p.to_frame <= p.from_frame)
+        return {2, "--from and --to hold no sample between them at the file's " +
+                       std::to_string(nSamplesPerSec) + " Hz"};
     const uint64_t values = p.blocks * (top_bin() + 2u);
     if (!batch.spectrum.empty() && !batch.any_size && values > spectrum_values_at_most)
         return {2, "--spectrum would hold " + std::to_string(p.blocks) + " rows of " +

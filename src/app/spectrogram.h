@@ -11,8 +11,8 @@
 namespace fftscope {
 
 // Why the walk cannot be made on the file loaded, with the status to end on: 2 for a range
-// that starts past the file's end or a table past its limit, 1 for a file without samples;
-// status 0 when it can.
+// that starts past the file's end or holds no sample, or a table past its limit, 1 for a
+// file without samples; status 0 when it can.
 struct walk_refusal {
     int status = 0;
     std::string why;
