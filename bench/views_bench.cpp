@@ -33,6 +33,7 @@ struct view_case {
     const char* name;
     uint8_t db, log, window, average, hold;
     int taller = 0;
+    uint8_t waterfall = 0;
 };
 const view_case cases[] = {
     {"none", 0, 0, fftscope::rectangular_window, fftscope::no_average, 0},
@@ -46,6 +47,8 @@ const view_case cases[] = {
      0},
     {"hold", 0, 0, fftscope::rectangular_window, fftscope::no_average, 1},
     {"every view", 1, 1, fftscope::hann_window, fftscope::linear_average, 1},
+    {"waterfall", 0, 0, fftscope::rectangular_window, fftscope::no_average, 0, 0, 1},
+    {"waterfall, log, hann", 0, 1, fftscope::hann_window, fftscope::no_average, 0, 0, 1},
 };
 
 // A tone of 1 kHz plus a weaker one of 4 kHz over a little noise, another in each block.
@@ -80,18 +83,21 @@ void set_up(const view_case& c, uint32_t end_hz) {
     fftscope::window_kind = c.window;
     fftscope::average = c.average;
     fftscope::hold = c.hold;
+    fftscope::waterfall = c.waterfall;
     for (int step = 0; step < c.taller; ++step) fftscope::amp(0);
     fftscope::draw_screen();
 }
 
 // The pass under each view; the second argument is freqend: the start-up view, or the
-// widest the rate allows.
+// widest the rate allows. Each pass's block is a new one, as a fetch makes it: the waterfall
+// adds its column.
 void BM_PassWithView(benchmark::State& state) {
     const view_case& c = cases[state.range(0)];
     set_up(c, static_cast<uint32_t>(state.range(1)));
     state.SetLabel(c.name);
     for (uint32_t pass = 0; auto _ : state) {
         fftscope::aligned = samples[pass++ % 2];
+        ++fftscope::blockno;
         fftscope::makeFFT();
         fftscope::drawFFT();
         benchmark::DoNotOptimize(spectrum_re[100]);

@@ -170,6 +170,11 @@ TEST(BatchOutput, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
          {},
          ""},
         {"--csv on an imported file", {"--batch", flac, "--csv", flac}, {}, ""},
+        {"--spectrogram on the file", {"--batch", wav, "--spectrogram", wav}, {}, ""},
+        {"--spectrum and --spectrogram on one new file",
+         {"--batch", wav, "--spectrum", fresh, "--spectrogram", fresh},
+         {},
+         ""},
         {"FFTSCOPE_AUDIO_OUT on the file played",
          {wav},
          {{"FFTSCOPE_AUDIO", "file"}, {"FFTSCOPE_AUDIO_OUT", dir.path("soft.wav")}},
@@ -223,6 +228,16 @@ TEST(BatchOutput, ASignalStopsTheRunWithoutPartialOutputs) {
         EXPECT_EQ(finish(to_pipe, &rows), 128 + signal) << text_of(to_pipe.err_path);
         expect_whole_rows(rows, csv_columns);
         EXPECT_FALSE(fs::exists(dir.path("p.png")));
+
+        child to_spectrogram = start(
+            dir,
+            {"--batch", "long.wav", "--spectrum", "s.csv", "--spectrogram", "s.png", "--to", "600"},
+            false);
+        while (!temporary_written(dir, "s.csv") && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(to_spectrogram.pid, signal);
+        EXPECT_EQ(finish(to_spectrogram), 128 + signal) << text_of(to_spectrogram.err_path);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"long.wav", "out.csv", "stderr.txt"}));
     }
 }
 
@@ -230,7 +245,7 @@ TEST(BatchOutput, ASignalStopsTheRunWithoutPartialOutputs) {
 TEST(BatchOutput, AnOutputThatCannotBeWrittenLeavesTheTargetAsItWas) {
     scratch_dir dir;
     ASSERT_TRUE(write_wav8(dir.path("t.wav"), 22050, tones(22050 * 30)));
-    for (const char* option : {"--csv", "--png"}) {
+    for (const char* option : {"--csv", "--png", "--spectrogram", "--spectrum"}) {
         SCOPED_TRACE(option);
         ASSERT_TRUE(write_file(dir.path("out"), {'o', 'l', 'd'}));
         child run = start(dir, {"--batch", "t.wav", "--block", "128", option, "out"}, false,

@@ -13,11 +13,13 @@
 
 #include "app/dispatch.h"
 #include "app/fftscope.h"
+#include "app/spectrogram.h"
 #include "app/startup.h"
 #include "audio/card_io.h"
 #include "audio/read_wav.h"
 #include "audio/sb_lib.h"
 #include "audio/transport.h"
+#include "display/spectrogram_picture.h"
 #include "platform/keyboard.h"
 #include "platform/open_file.h"
 #include "platform/output_file.h"
@@ -56,12 +58,12 @@ struct batch_output {
     output_file file;
 };
 
-batch_output csv_out, picture_out;
+batch_output csv_out, picture_out, spectrogram_out, spectrum_out;
+batch_output* const outputs[] = {&csv_out, &picture_out, &spectrogram_out, &spectrum_out};
 std::string row_head; // the leading columns that name the file, or nothing
 
 [[noreturn]] void end_without_outputs(int status) {
-    output_discard(csv_out.file);
-    output_discard(picture_out.file);
+    for (batch_output* out : outputs) output_discard(out->file);
     std::exit(status);
 }
 
@@ -76,8 +78,9 @@ void open_output(batch_output& out, const std::string& path) {
     if (path.empty()) return;
     std::string why;
     if (!output_open(out.file, path, why)) cannot_write(out, why);
-    static char buffers[2][1 << 16];
-    std::setvbuf(out.file.stream, buffers[&out == &csv_out], _IOFBF, sizeof buffers[0]);
+    static char buffers[std::size(outputs)][1 << 16];
+    const auto at = std::find(std::begin(outputs), std::end(outputs), &out) - std::begin(outputs);
+    std::setvbuf(out.file.stream, buffers[at], _IOFBF, sizeof buffers[0]);
 }
 
 void commit_output(batch_output& out) {
@@ -92,9 +95,12 @@ std::string quoted(const std::string& text) {
     return q + "\"";
 }
 
+void write_text(batch_output& out, const char* text, size_t n) {
+    if (std::fwrite(text, 1, n, out.file.stream) != n) cannot_write(out, system_reason(errno));
+}
+
 void write_csv(const char* text, size_t n) {
-    if (std::fwrite(text, 1, n, csv_out.file.stream) != n)
-        cannot_write(csv_out, system_reason(errno));
+    write_text(csv_out, text, n);
 }
 
 // Nothing changes the edges during a batch: their text is made once.
@@ -167,12 +173,15 @@ double position_s() {
 
 // With a picture asked for, the passes of the last seconds run as the window's do, so that
 // the screen at the end (its update rate counted over the last whole second too) is the
-// one drawing every pass would leave.
+// one drawing every pass would leave; with the waterfall, as many passes as its view holds
+// columns, a column a block.
 constexpr uint32_t drawn_seconds = 3;
 
 bool drawn_from_here() {
     const uint64_t left = offset < numdata ? (numdata - offset) / frame_bytes() : 0;
-    return left <= uint64_t{drawn_seconds} * nSamplesPerSec + dLen;
+    uint64_t drawn = uint64_t{drawn_seconds} * nSamplesPerSec;
+    if (waterfall) drawn = std::max<uint64_t>(drawn, uint64_t{wdend - wdstart + 1} * dLen);
+    return left <= drawn + dLen;
 }
 
 // One pass of the play path: the block read, played, transformed and its bands computed,
@@ -223,6 +232,35 @@ void hold_sound_open() {
     hold_sound(f);
 }
 
+// The band table's walk: a row per block as the play button plays the file, and the
+// screen's last seconds drawn for its picture.
+void walk_for_the_table(const command_line& line, const std::string& file) {
+    write_header(line.batch.file_columns, file);
+    const bool picture = picture_out.file.stream != nullptr;
+    for (bool drawn = false, more = true; more && !stopped_by;) {
+        const double start_s = position_s();
+        drawn = drawn || (picture && drawn_from_here());
+        if (!next_block(drawn)) break;
+        more = play == 1;
+        write_row(start_s);
+    }
+}
+
+// The spectrogram's walk: the blocks of the range at the overlap's hop, into the picture and
+// the table of every bin.
+void walk_for_the_spectrogram(const batch_request& batch) {
+    walk_begin(batch, spectrogram_out.file.stream != nullptr);
+    const std::string_view header = spectrum_header();
+    if (spectrum_out.file.stream) write_text(spectrum_out, header.data(), header.size());
+    while (!stopped_by && walk_next()) {
+        if (sound_cut) end_without_outputs(1); // the transport said what happened
+        if (!spectrum_out.file.stream) continue;
+        const std::string_view row = spectrum_row();
+        write_text(spectrum_out, row.data(), row.size());
+    }
+    walk_end();
+}
+
 void check_readable(const std::string& file) {
     std::string why;
     const int fd = open_regular_fd(file.c_str(), why);
@@ -236,7 +274,8 @@ void check_readable(const std::string& file) {
 
 } // namespace
 
-void run_batch(const command_line& line, picture_writer write_picture) {
+void run_batch(const command_line& line, picture_writer write_picture,
+               rgb_picture_writer write_rgb) {
     catch_stop_signals();
     const std::string& file = line.files.front();
     check_readable(file);
@@ -249,24 +288,35 @@ void run_batch(const command_line& line, picture_writer write_picture) {
         std::fprintf(stderr, "fftscope: %s\n", why.c_str());
         std::exit(2);
     }
-    open_output(csv_out, line.batch.csv);
-    open_output(picture_out, line.batch.png);
-    set_up(line.batch);
-    hold_sound_open();
-    write_header(line.batch.file_columns, file);
-    const bool picture = picture_out.file.stream != nullptr;
-    for (bool drawn = false, more = true; more && !stopped_by;) {
-        const double start_s = position_s();
-        drawn = drawn || (picture && drawn_from_here());
-        if (!next_block(drawn)) break;
-        more = play == 1;
-        write_row(start_s);
+    const batch_request& batch = line.batch;
+    const bool spectrogram_walk = !batch.spectrogram.empty() || !batch.spectrum.empty();
+    set_up(batch);
+    if (spectrogram_walk) {
+        const walk_refusal refusal = refuse_walk(batch);
+        if (refusal.status != 0) {
+            std::fprintf(stderr, "fftscope: %s\n", refusal.why.c_str());
+            std::exit(refusal.status);
+        }
     }
+    open_output(csv_out, batch.csv);
+    open_output(picture_out, batch.png);
+    open_output(spectrogram_out, batch.spectrogram);
+    open_output(spectrum_out, batch.spectrum);
+    hold_sound_open();
+    // A run that asks for the spectrogram alone walks only its own blocks.
+    if (!spectrogram_walk || csv_out.file.stream || picture_out.file.stream)
+        walk_for_the_table(line, file);
+    if (spectrogram_walk && !stopped_by) walk_for_the_spectrogram(batch);
     if (stopped_by) end_without_outputs(128 + stopped_by);
-    if (picture && !write_picture(picture_out.file.stream, picture_out.path.c_str()))
+    if (picture_out.file.stream &&
+        !write_picture(picture_out.file.stream, picture_out.path.c_str()))
         end_without_outputs(1);
-    commit_output(picture_out);
-    commit_output(csv_out);
+    const rgb_picture& spectrogram = picture();
+    if (spectrogram_out.file.stream &&
+        !write_rgb(spectrogram_out.file.stream, spectrogram_out.path.c_str(),
+                   spectrogram.pixels.data(), spectrogram.width, spectrogram.height))
+        end_without_outputs(1);
+    for (batch_output* out : outputs) commit_output(*out);
     quit();
 }
 

@@ -1,8 +1,12 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
+
+#include "display/spectrogram_picture.h"
 
 namespace fftscope {
 namespace {
@@ -53,6 +57,57 @@ std::string read_bands(std::string_view text, batch_request& batch) {
     return "";
 }
 
+bool decimal(std::string_view text, double& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// Seconds ("90", "90.5"), or minutes and seconds ("1:30"), or hours too ("1:01:30.5").
+std::string read_time(std::string_view text, double& seconds, const char* option) {
+    const std::string why = std::string(option) +
+                            " takes a time in seconds, m:ss or h:mm:ss, not '" + std::string(text) +
+                            "'";
+    seconds = 0;
+    std::string_view rest = text;
+    for (int fields = 1;; ++fields) {
+        const size_t colon = rest.find(':');
+        double part = 0;
+        if (!decimal(rest.substr(0, colon), part) || part < 0 || fields > 3) return why;
+        if (colon == std::string_view::npos) {
+            seconds += part;
+            return fields > 1 && part >= 60 ? why : "";
+        }
+        uint32_t whole = 0;
+        if (!whole_number(rest.substr(0, colon), whole) || (fields > 1 && whole >= 60)) return why;
+        seconds = (seconds + whole) * 60;
+        rest = rest.substr(colon + 1);
+    }
+}
+
+std::string read_size(std::string_view text, batch_request& batch) {
+    const size_t x = text.find('x');
+    uint32_t w = 0, h = 0;
+    if (x != std::string_view::npos && whole_number(text.substr(0, x), w) &&
+        whole_number(text.substr(x + 1), h) && w >= fewest_plot_pixels && w <= most_plot_width &&
+        h >= fewest_plot_pixels && h <= most_plot_height) {
+        batch.width = static_cast<int>(w);
+        batch.height = static_cast<int>(h);
+        return "";
+    }
+    return "--size takes WIDTHxHEIGHT, " + std::to_string(fewest_plot_pixels) + " to " +
+           std::to_string(most_plot_width) + " by " + std::to_string(fewest_plot_pixels) + " to " +
+           std::to_string(most_plot_height) + " pixels, not '" + std::string(text) + "'";
+}
+
+std::string read_overlap(std::string_view text, batch_request& batch) {
+    constexpr uint32_t most_overlap = 95;
+    const std::string_view number = text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
+    if (whole_number(number, batch.overlap_percent) && batch.overlap_percent <= most_overlap)
+        return "";
+    return "--overlap takes a whole per cent from 0 to 95, not '" + std::string(text) + "'";
+}
+
 // An option that takes a value, and what it does with it: "" or why not.
 struct valued_option {
     const char* name;
@@ -81,6 +136,26 @@ const valued_option valued_options[] = {
      [](command_line& line, const char* text) { return read_block(text, line.batch.block); }},
     {"--bands", false, false,
      [](command_line& line, const char* text) { return read_bands(text, line.batch); }},
+    {"--spectrogram", false, true,
+     [](command_line& line, const char* path) {
+         line.batch.spectrogram = path;
+         return std::string();
+     }},
+    {"--spectrum", false, true,
+     [](command_line& line, const char* path) {
+         line.batch.spectrum = path;
+         return std::string();
+     }},
+    {"--from", false, false,
+     [](command_line& line, const char* text) {
+         return read_time(text, line.batch.from_s, "--from");
+     }},
+    {"--to", false, false,
+     [](command_line& line, const char* text) { return read_time(text, line.batch.to_s, "--to"); }},
+    {"--size", false, false,
+     [](command_line& line, const char* text) { return read_size(text, line.batch); }},
+    {"--overlap", false, false,
+     [](command_line& line, const char* text) { return read_overlap(text, line.batch); }},
 };
 
 const valued_option* valued(const std::string& arg) {
@@ -112,19 +187,32 @@ std::string read_average(std::string_view text, view_request& views) {
     return "--average takes N or exp:N, N from 2 to 64 blocks, not '" + std::string(text) + "'";
 }
 
+std::string read_range(std::string_view text, view_request& views) {
+    uint32_t db = 0;
+    if (whole_number(text, db) && db >= narrowest_db_range && db <= widest_db_range) {
+        views.range_db = static_cast<uint16_t>(db);
+        return "";
+    }
+    return "--range takes a whole number of dB from " + std::to_string(narrowest_db_range) +
+           " to " + std::to_string(widest_db_range) + ", not '" + std::string(text) + "'";
+}
+
 // The views, in the window and with --batch alike: switches, and settings with a value.
 struct view_switch {
     const char* name;
     uint8_t view_request::*flag;
 };
-constexpr view_switch view_switches[] = {
-    {"--db", &view_request::db}, {"--log", &view_request::log}, {"--hold", &view_request::hold}};
+constexpr view_switch view_switches[] = {{"--db", &view_request::db},
+                                         {"--log", &view_request::log},
+                                         {"--hold", &view_request::hold},
+                                         {"--spectrogram-view", &view_request::waterfall}};
 
 struct view_setting {
     const char* name;
     std::string (*take)(std::string_view value, view_request& views);
 };
-constexpr view_setting view_settings[] = {{"--window", read_window}, {"--average", read_average}};
+constexpr view_setting view_settings[] = {
+    {"--window", read_window}, {"--average", read_average}, {"--range", read_range}};
 
 struct option_reader {
     option_reader(int count, char** args) : argc(count), argv(args) {}
@@ -160,11 +248,14 @@ struct option_reader {
         return nullptr;
     }
 
+    std::vector<std::string> taken; // the valued options given
+
     void take_value(const valued_option& option, bool& given) {
         const char* value = value_of(option.name);
         if (value && option.takes_a_path) value = path_of(option, value);
         if (!value) return;
         given = true;
+        taken.push_back(option.name);
         const std::string why = option.take(line, value);
         if (!why.empty()) refuse(why);
     }
@@ -201,6 +292,8 @@ struct option_reader {
                 line.what = command_line::action::list_devices;
             } else if (arg == "--file-columns") {
                 line.batch.file_columns = batch_setting = true;
+            } else if (arg == "--any-size") {
+                line.batch.any_size = batch_setting = true;
             } else if (const valued_option* option = valued(arg)) {
                 take_value(*option, option->names_the_file ? batch : batch_setting);
             } else if (take_view(arg)) {
@@ -210,10 +303,31 @@ struct option_reader {
         }
         if (line.what == command_line::action::refused) return line;
         if (batch_setting && !batch)
-            refuse("--csv, --png, --block, --bands and --file-columns go with --batch");
+            refuse("--csv, --png, --spectrogram, --spectrum, --block, --bands and their "
+                   "settings go with --batch");
+        else if (const std::string why = walk_settings_refusal(); !why.empty())
+            refuse(why);
         else if (batch && line.what == command_line::action::run)
             line.what = command_line::action::batch;
         return line;
+    }
+
+    // Settings of the blocks' walk without the outputs they shape, and a range that ends
+    // where it starts.
+    std::string walk_settings_refusal() const {
+        const batch_request& b = line.batch;
+        const bool picture = !b.spectrogram.empty(), walk = picture || !b.spectrum.empty();
+        if (!walk && (given("--from") || given("--to") || given("--overlap")))
+            return "--from, --to and --overlap go with --spectrogram or --spectrum";
+        if (!picture && given("--size")) return "--size goes with --spectrogram";
+        if (b.spectrum.empty() && b.any_size) return "--any-size goes with --spectrum";
+        if (b.to_s >= 0 && b.to_s <= b.from_s)
+            return "--to must come after --from (the range would hold nothing)";
+        return "";
+    }
+
+    bool given(const char* option) const {
+        return std::find(taken.begin(), taken.end(), option) != taken.end();
     }
 };
 
@@ -228,8 +342,11 @@ void print_usage(std::FILE* to) {
         "usage: fftscope [FILE]\n"
         "       fftscope --batch FILE [--csv PATH] [--png PATH] [--block N]\n"
         "                [--bands LO-HI,LO-HI,LO-HI,LO-HI] [--file-columns]\n"
+        "                [--spectrogram PATH] [--spectrum PATH] [--from TIME] [--to TIME]\n"
+        "                [--overlap PERCENT] [--size WxH] [--any-size]\n"
         "       fftscope --list-devices | --help | --version\n"
         "Each with the views: [--db] [--log] [--window NAME] [--average N] [--hold]\n"
+        "                     [--spectrogram-view] [--range DB]\n"
         "\n"
         "An audio spectrum analyser. Without FILE it analyses the sound card's input; with\n"
         "FILE (WAV, AIFF, FLAC, Ogg, MP3, AAC or ALAC in .m4a, WMA, ...) it shows the file's\n"
@@ -246,6 +363,18 @@ void print_usage(std::FILE* to) {
         "  --file-columns  with --batch: the file, its rate and the block length lead every\n"
         "                  row, so that the rows of many files make one table\n"
         "                  (views chosen add a column naming them before the time)\n"
+        "  --spectrogram PATH  with --batch: the file's spectrogram as a 24-bit PNG ('-':\n"
+        "                  stdout): time across, frequency up (--log: a log axis), the level\n"
+        "                  in dB over --range in the cubehelix colours; each column the\n"
+        "                  largest level of the blocks it covers\n"
+        "  --spectrum PATH with --batch: a CSV row per block, its start, then every bin's\n"
+        "                  magnitude (--db: dB of full scale); refused past 20 million\n"
+        "                  values unless --any-size\n"
+        "  --from TIME, --to TIME  the range the two above take (seconds, m:ss or h:mm:ss;\n"
+        "                  from the start to the end unless given)\n"
+        "  --overlap P     each of their blocks overlaps the one before by P per cent (0 to\n"
+        "                  95; 0 unless given)\n"
+        "  --size WxH      the spectrogram's plot in pixels (64x64 to 8192x4096; 1000x600)\n"
         "  --list-devices  the sound devices FFTSCOPE_AUDIO_INPUT and _OUTPUT can name\n"
         "\n"
         "Views, in the window and with --batch alike (the window's title and the spectrum's\n"
@@ -257,14 +386,18 @@ void print_usage(std::FILE* to) {
         "  --average N     the power of the last N blocks averaged (2 to 64); exp:N an\n"
         "                  exponential average over about N blocks\n"
         "  --hold          each bin's maximum held, in yellow over the spectrum\n"
+        "  --spectrogram-view  the spectrum area as a waterfall: a column a block scrolling\n"
+        "                  left, frequency up, the level in dB over the range as colour\n"
+        "  --range DB      the dB range of the scale and the waterfall (20 to 200; 90)\n"
         "\n"
         "Keys: Esc quit, P pause, S band statistics, F spectrum on or off, Left and Right end\n"
         "frequency, Ctrl+Left and Ctrl+Right start frequency, Up and Down amplitude, Page Up\n"
         "and Page Down sample rate, Home and End block size, D dB scale, L log axis, W next\n"
         "window, A average (off, exponential, linear), H peak hold (again: let go of it),\n"
-        "F12 a screenshot. The mouse works the buttons, the waveform (a click moves the\n"
-        "position, a drag selects a range) and the spectrum's cursor, which reads the\n"
-        "frequency and, with a view chosen, the level.\n"
+        "G waterfall (Up and Down step its range), F12 a screenshot. The mouse works the\n"
+        "buttons, the waveform (a click moves the position, a drag selects a range) and the\n"
+        "spectrum's cursor, which reads the frequency and, with a view chosen, the level\n"
+        "(in the waterfall the frequency, the time and the level under it).\n"
         "\n"
         "Environment:\n"
         "  FFTSCOPE_VIDEO         sdl (a window, the default) or headless (virtual time)\n"

@@ -18,7 +18,19 @@ struct batch_request {
     bool file_columns = false; // the file, its rate and the block length lead every row
     bool bands_given = false;
     uint16_t bands[band_count][2] = {};
+    // The spectrogram's picture and the table of every bin, over the blocks from from_s to
+    // to_s (negative: the file's end), each block starting a hop after the one before it
+    // that overlaps it by overlap_percent.
+    std::string spectrogram, spectrum;
+    double from_s = 0.0, to_s = -1.0;
+    uint32_t overlap_percent = 0;
+    int width = 1000, height = 600; // of the picture's plot
+    bool any_size = false;          // the table may be larger than its limit
 };
+
+// The table of every bin holds at most this many values (rows times columns, some 400 MB
+// of text) unless --any-size.
+constexpr uint64_t spectrum_values_at_most = 20'000'000;
 
 struct command_line {
     enum class action { run, help, version, list_devices, batch, refused };

@@ -80,10 +80,11 @@ constexpr key_action key_table[] = {
     {0x51, step(nsamp, 0)},
     {0x73, step(fstrt, 0)},
     {0x74, step(fstrt, 1)},
-    // The views: W window, A average, D dB scale, H hold, L log axis.
+    // The views: W window, A average, D dB scale, G waterfall, H hold, L log axis.
     {0x11, run(next_window)},
     {0x1E, run(next_average)},
     {0x20, run(toggle_db)},
+    {0x22, run(toggle_waterfall)},
     {0x23, run(toggle_hold)},
     {0x26, run(toggle_log)},
 };

@@ -81,18 +81,22 @@ std::string first_file(const std::vector<std::string>& files) {
 }
 
 // A PNG is no text for a terminal.
-void refuse_picture_on_a_terminal(const std::string& png) {
+void refuse_picture_on_a_terminal(const char* option, const std::string& png) {
     if (png != "-" || !isatty(STDOUT_FILENO)) return;
-    std::fprintf(stderr, "fftscope: --png - writes a PNG, and standard output is a terminal\n");
+    std::fprintf(stderr, "fftscope: %s - writes a PNG, and standard output is a terminal\n",
+                 option);
     std::exit(2);
 }
 
 // Headless, on virtual time and without sound; the screen is drawn only for --png.
 [[noreturn]] void run_batch_headless(const fftscope::command_line& line) {
     say_extra_files_are_ignored(line.files);
-    refuse_picture_on_a_terminal(line.batch.png);
-    claim_files({{"--batch", line.files.front()}},
-                {{"--csv", line.batch.csv}, {"--png", line.batch.png}});
+    refuse_picture_on_a_terminal("--png", line.batch.png);
+    refuse_picture_on_a_terminal("--spectrogram", line.batch.spectrogram);
+    claim_files({{"--batch", line.files.front()}}, {{"--csv", line.batch.csv},
+                                                    {"--png", line.batch.png},
+                                                    {"--spectrogram", line.batch.spectrogram},
+                                                    {"--spectrum", line.batch.spectrum}});
     machine_config config = machine_config_from_environment();
     config.video = "headless";
     config.audio = "null";
@@ -100,7 +104,7 @@ void refuse_picture_on_a_terminal(const std::string& png) {
     config.shot.clear();
     config.until_quit = true;
     machine_start(config, hosts, backends, decoders);
-    fftscope::run_batch(line, png_shot_write_to);
+    fftscope::run_batch(line, png_shot_write_to, png_rgb_write_to);
 }
 
 } // namespace

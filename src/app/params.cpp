@@ -115,17 +115,27 @@ void len(uint8_t up) {
 namespace {
 
 // On the dB scale the steps go through the ranges: up (half as tall) to the next wider one.
+// A range the command line set between them steps to its neighbour.
 void step_db_range(uint8_t up) {
-    const auto* at = std::find(std::begin(db_ranges), std::end(db_ranges), dbrange);
-    if (at == std::end(db_ranges)) return;
-    if (up && at + 1 != std::end(db_ranges)) dbrange = *(at + 1);
-    if (!up && at != std::begin(db_ranges)) dbrange = *(at - 1);
+    if (up) {
+        const auto* wider = std::upper_bound(std::begin(db_ranges), std::end(db_ranges), dbrange);
+        if (wider != std::end(db_ranges)) dbrange = *wider;
+    } else {
+        const auto* narrower =
+            std::lower_bound(std::begin(db_ranges), std::end(db_ranges), dbrange);
+        if (narrower != std::begin(db_ranges)) dbrange = *(narrower - 1);
+    }
+}
+
+// The waterfall's colours span the dB range, whatever the plot's scale.
+bool steps_db() {
+    return dbscale || waterfall;
 }
 
 } // namespace
 
 void amp(uint8_t up) {
-    if (dbscale) return step_db_range(up);
+    if (steps_db()) return step_db_range(up);
     if (up) {
         if (ydiv * 2.0 <= ydiv_most) ydiv *= 2.0;
     } else if (ydiv / 2.0 >= ydiv_least) {
@@ -143,7 +153,7 @@ void show_stats(uint8_t all) {
         redraw(i, old_text, new_text);
     }
     const float amplitude = amplitude_factor();
-    const uint16_t range = dbscale ? dbrange : 0;
+    const uint16_t range = steps_db() ? dbrange : 0;
     if (all || amplitude != drawn_amplitude || range != drawn_range) {
         format_amplitude(old_text, drawn_amplitude, drawn_range);
         format_amplitude(new_text, amplitude, range);

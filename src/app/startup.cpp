@@ -7,6 +7,7 @@
 
 #include "app/params.h"
 #include "app/screen.h"
+#include "app/spectrogram.h"
 #include "app/title.h"
 #include "app/views.h"
 #include "audio/card_io.h"
@@ -16,6 +17,8 @@
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "display/plot.h"
+#include "display/spectrogram_picture.h"
+#include "display/waterfall.h"
 #include "fft/view_steps.h"
 #include "platform/arena.h"
 #include "platform/console.h"
@@ -69,6 +72,9 @@ void reset_program() {
     reset_state();
     reset_band_values();
     reset_plot();
+    reset_waterfall();
+    reset_picture();
+    reset_walk();
     reset_view_steps();
     reset_transport();
     reset_wav();

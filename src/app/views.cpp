@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/title.h"
+#include "display/layout.h"
 #include "fft/view_steps.h"
 
 namespace fftscope {
@@ -16,6 +17,9 @@ void apply_views(const view_request& views) {
     average = views.average < average_kinds_count ? views.average : uint8_t(no_average);
     avgblocks = std::clamp(views.blocks, fewest_average_blocks, most_average_blocks);
     hold = views.hold ? 1 : 0;
+    waterfall = views.waterfall ? 1 : 0;
+    if (views.range_db != 0)
+        dbrange = std::clamp(views.range_db, narrowest_db_range, widest_db_range);
 }
 
 void toggle_db() {
@@ -43,6 +47,13 @@ void next_average() {
 void toggle_hold() {
     hold = 1 - hold;
     restart_hold();
+    show_title();
+}
+
+// The view holds the plot or the columns: whichever comes starts on black.
+void toggle_waterfall() {
+    waterfall = 1 - waterfall;
+    clear_view();
     show_title();
 }
 

@@ -14,6 +14,8 @@ uint32_t Len;
 
 namespace {
 
+double recorded_s; // live input recorded since start-up
+
 // The card's rate is 1,000,000 / (256 - tc), so tc = 256 - 1,000,000 / rate, here in
 // 1/256 steps with a truncating division. A rate of 0 takes the card's slowest rate.
 uint8_t time_constant(uint16_t rate_hz) {
@@ -39,6 +41,9 @@ void transfer_block(void (*start)(uint16_t length), uint32_t length) {
 void rec_sample() {
     transfer_block(sbrec, dLen);
     Len = dLen;
+    ++blockno;
+    blocktime = recorded_s;
+    recorded_s += static_cast<double>(dLen) / (nSamplesPerSec ? nSamplesPerSec : 1);
 }
 
 void play_sample() {
@@ -54,6 +59,7 @@ void makeFFT() {
 void reset_card_io() {
     ca = 0;
     Len = 0;
+    recorded_s = 0.0;
 }
 
 } // namespace fftscope

@@ -176,6 +176,10 @@ bool read_samples() {
         tell_cut(why.empty() ? "it is shorter than it was" : why.c_str());
     }
     if (f && f != held_sound) std::fclose(f);
+    if (Len > 0) {
+        ++blockno;
+        blocktime = static_cast<double>(offset) / frame_bytes() / nSamplesPerSec;
+    }
     if (Len < wanted) stop_at(0);
     if (rangedef && Len == limit) stop_at(0);
     if (play) offset += Len * frame_bytes();

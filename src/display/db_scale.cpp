@@ -14,9 +14,8 @@
 namespace fftscope {
 namespace {
 
-// A line every 10 dB over ranges up to 60 dB, every 20 dB over wider ones.
 uint16_t step_db() {
-    return dbrange <= 60 ? 10 : 20;
+    return db_grid_step(dbrange);
 }
 
 double rows_per_db(int top, int zero) {
@@ -49,6 +48,10 @@ double row_db(double a) {
 }
 
 } // namespace
+
+uint16_t db_grid_step(uint16_t range_db) {
+    return range_db <= 60 ? 10 : 20;
+}
 
 double level_db(double amplitude) {
     return 20.0 * std::log10(amplitude);

@@ -5,6 +5,8 @@
 
 namespace fftscope {
 
+// The dB between labelled lines over a range: 10 up to 60 dB, 20 over wider ones.
+uint16_t db_grid_step(uint16_t range_db);
 // 20 log10 of an amplitude at full scale (1 is 0 dBFS); -infinity for 0.
 double level_db(double amplitude);
 // The row of an amplitude at full scale between top (0 dBFS) and zero (-dbrange dB), held

@@ -10,6 +10,7 @@
 #include "display/colours.h"
 #include "display/db_scale.h"
 #include "display/log_axis.h"
+#include "display/waterfall.h"
 #include "fft/real_transform.h"
 #include "fft/view_steps.h"
 #include "platform/clock.h"
@@ -156,14 +157,9 @@ double span_max(bin_span s, double (*amplitude_of)(uint32_t)) {
 // The bins under column x of the linear axis: those whose bars stand in it, else the one
 // nearest its middle.
 bin_span linear_bins(int x) {
-    const double lowest = std::max(binstart, 1.0), highest = binend - 1.0;
-    if (highest < lowest) return {1, 0};
     const double lo_hz = (x - view_left) * hzpix + freqstart;
-    const double first = std::max(std::ceil(lo_hz / hzbin), lowest);
-    const double last = std::min(std::ceil((lo_hz + hzpix) / hzbin) - 1.0, highest);
-    if (first <= last) return {static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
-    const double nearest = std::clamp(std::round((lo_hz + hzpix / 2) / hzbin), lowest, highest);
-    return {static_cast<uint32_t>(nearest), static_cast<uint32_t>(nearest)};
+    return bins_between(lo_hz, lo_hz + hzpix, lo_hz + hzpix / 2, hzbin, std::max(binstart, 1.0),
+                        binend - 1.0);
 }
 
 bin_span bins_under(int x) {
@@ -468,16 +464,30 @@ namespace {
 [[maybe_unused]] const bool started = (reset_plot(), true);
 } // namespace
 
-// While paused the passes repeat over the same spectrum, with a live cursor, until a key
-// or a mouse button ends the pause; the pass after that remembers the trace again.
-void drawFFT() {
-    set_up();
-    build_trace();
-    erase_previous();
+namespace {
+
+// While paused the passes repeat over the same spectrum, with a live cursor, until a key or
+// a mouse button ends the pause.
+void hold_while_paused(void (*pass)()) {
     for (;;) {
-        draw_pass();
+        pass();
         if (!pause) break;
         if (pause_ended()) pause = 0;
+    }
+}
+
+} // namespace
+
+// The pass after a pause remembers the trace again.
+void drawFFT() {
+    if (waterfall) {
+        waterfall_add_block();
+        hold_while_paused(draw_waterfall);
+    } else {
+        set_up();
+        build_trace();
+        erase_previous();
+        hold_while_paused(draw_pass);
     }
     count_rate();
 }

@@ -129,6 +129,13 @@ void view_spectrum() {
     if (dbscale) bring_to_full_scale(n);
 }
 
+double full_scale_factor(uint32_t k) {
+    if (dbscale) return 1.0;
+    const uint32_t n = std::min(dLen, spectrum_elements - 1);
+    if (full_scale_length != n) work_out_full_scale(n);
+    return k <= n ? to_full_scale[k] : 0.0;
+}
+
 bool holding() {
     return hold && held_any;
 }

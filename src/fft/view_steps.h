@@ -12,6 +12,10 @@ namespace fftscope {
 // window changes. Does nothing with every view at its start value.
 void view_spectrum();
 
+// What brings element k of the spectrum view_spectrum leaves to full scale (a full-scale
+// sine's peak 1): 1 on the dB scale, which has brought it there already.
+double full_scale_factor(uint32_t k);
+
 // Whether a maximum is held, and the one of bin k, in the arrays' units.
 bool holding();
 double held_amplitude(uint32_t k);

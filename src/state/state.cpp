@@ -8,6 +8,8 @@
 namespace fftscope {
 
 uint8_t wave, play, pause, refresh, fft, bars, rangedef, stats;
+uint32_t blockno;
+double blocktime;
 
 uint16_t nSamplesPerSec;
 uint32_t dLen, freqstart, freqend, freqstep;
@@ -56,6 +58,8 @@ void reset_state() {
     wave = play = pause = 0;
     refresh = fft = bars = 1;
     rangedef = stats = 0;
+    blockno = 0;
+    blocktime = 0.0;
 
     nSamplesPerSec = 22050;
     dLen = 1024;

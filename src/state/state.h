@@ -17,6 +17,13 @@ extern uint8_t bars;     // bars; 0: a line
 extern uint8_t rangedef; // a play range strtoff..endoff is selected
 extern uint8_t stats;    // the statistics panel is shown
 
+// Counts the blocks fetched, recorded or read from the file: a new block changes it (only a
+// change is looked for, so its wrap-around is harmless).
+extern uint32_t blockno;
+// Where the block fetched last starts, in seconds: in the file, or in the live input since
+// start-up.
+extern double blocktime;
+
 // Analysis parameters.
 extern uint16_t nSamplesPerSec; // Hz
 extern uint32_t dLen;           // samples per block, a power of two from 128 to 8192

@@ -4,7 +4,7 @@
 
 namespace fftscope {
 
-uint8_t dbscale, logaxis, window_kind, average, hold;
+uint8_t dbscale, logaxis, window_kind, average, hold, waterfall;
 uint16_t avgblocks, dbrange;
 
 const char* const window_names[window_kinds_count] = {"rectangular", "hann", "hamming",
@@ -19,7 +19,8 @@ const char* const average_labels[average_kinds_count] = {"", "exp", "avg"};
 } // namespace
 
 bool views_chosen() {
-    return dbscale || logaxis || window_kind != rectangular_window || average != no_average || hold;
+    return dbscale || logaxis || window_kind != rectangular_window || average != no_average ||
+           hold || waterfall;
 }
 
 void view_name(char* out, size_t size) {
@@ -27,9 +28,12 @@ void view_name(char* out, size_t size) {
     char avg[16] = "";
     if (average != no_average && average < average_kinds_count)
         std::snprintf(avg, sizeof avg, "%s%u", average_labels[average], unsigned(avgblocks));
-    const char* const parts[] = {dbscale ? "dB" : "", logaxis ? "log" : "",
+    const char* const parts[] = {dbscale ? "dB" : "",
+                                 logaxis ? "log" : "",
                                  window_kind < window_kinds_count ? window_labels[window_kind] : "",
-                                 avg, hold ? "hold" : ""};
+                                 avg,
+                                 hold ? "hold" : "",
+                                 waterfall ? "waterfall" : ""};
     size_t used = 0;
     out[0] = '\0';
     for (const char* part : parts) {
@@ -44,7 +48,7 @@ void reset_views() {
     window_kind = rectangular_window;
     average = no_average;
     avgblocks = 16;
-    hold = 0;
+    hold = waterfall = 0;
     dbrange = 90;
 }
 

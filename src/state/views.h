@@ -38,17 +38,25 @@ constexpr uint16_t fewest_average_blocks = 2, most_average_blocks = 64;
 
 extern uint8_t hold; // each bin's maximum is kept and drawn over the spectrum
 
-// dB from the top of the plot to its zero line, stepped by the amplitude keys in dB mode.
+// The spectrum area shows the waterfall: a column a block, time across, frequency up and
+// the level in dB as colour.
+extern uint8_t waterfall;
+
+// dB from the top of the plot to its zero line (and across the waterfall's colours),
+// stepped by the amplitude keys in dB mode through db_ranges; the command line may set any
+// from narrowest_db_range to widest_db_range.
 extern uint16_t dbrange;
 constexpr uint16_t db_ranges[] = {30, 60, 90, 120};
+constexpr uint16_t narrowest_db_range = 20, widest_db_range = 200;
 
 // Whether any view differs from the plain spectrum.
 bool views_chosen();
-// The active views in a few characters ("dB log hann avg16 hold"); empty for the plain
-// spectrum. Cut to fit the size given.
+// The active views in a few characters ("dB log hann avg16 hold waterfall"); empty for the
+// plain spectrum. Cut to fit the size given.
 void view_name(char* out, size_t size);
 
-// Every view at its start value: linear, rectangular, no average, no hold, 90 dB.
+// Every view at its start value: linear, rectangular, no average, no hold, no waterfall,
+// 90 dB.
 void reset_views();
 
 } // namespace fftscope

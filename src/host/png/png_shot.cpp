@@ -14,8 +14,9 @@
 
 namespace {
 
-bool cannot_write(const char* name, const std::string& why) {
-    std::fprintf(stderr, "fftscope: cannot write the screenshot %s: %s\n", printable(name).c_str(),
+// what names the kind of file before its name ("the screenshot "), or is empty.
+bool cannot_write(const char* name, const std::string& why, const char* what = "the screenshot ") {
+    std::fprintf(stderr, "fftscope: cannot write %s%s: %s\n", what, printable(name).c_str(),
                  why.c_str());
     return false;
 }
@@ -26,39 +27,64 @@ bool cannot_write(const char* name, const std::string& why) {
     png_longjmp(png, 1);
 }
 
+// What a PNG is written from: its size, its kind, and each row's bytes (made in scratch,
+// a screen's row wide, or found in pixels).
+struct png_source {
+    const char* what; // for a message: "the screenshot ", or nothing
+    int width, height;
+    int colour_type;
+    const png_byte* (*row)(const struct png_source& source, int y, png_byte* scratch);
+    const uint8_t* pixels;
+};
+
+const png_byte* screen_row(const png_source&, int y, png_byte* scratch) {
+    for (int x = 0; x < screen_width; ++x) scratch[x] = framebuffer[y][x] & 0xF;
+    return scratch;
+}
+
+const png_byte* rgb_row(const png_source& source, int y, png_byte*) {
+    return source.pixels + static_cast<size_t>(y) * static_cast<size_t>(source.width) * 3;
+}
+
 // libpng's errors come back to the setjmp below with libpng's words, or the system's when a
 // write failed.
-bool write_rows(FILE* file, const char* name) {
+bool write_rows(FILE* file, const char* name, const png_source& source) {
     std::string why;
     errno = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, png_failed, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return cannot_write(name, "out of memory for the PNG writer");
+        return cannot_write(name, "out of memory for the PNG writer", source.what);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return cannot_write(name, errno ? system_reason(errno) : why);
+        return cannot_write(name, errno ? system_reason(errno) : why, source.what);
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i)
-        palette[i] = {static_cast<png_byte>(palette_rgb[i] >> 16),
-                      static_cast<png_byte>(palette_rgb[i] >> 8),
-                      static_cast<png_byte>(palette_rgb[i])};
-    png_set_PLTE(png, info, palette, 16);
-    png_write_info(png, info);
-    png_byte row[screen_width];
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) row[x] = framebuffer[y][x] & 0xF;
-        png_write_row(png, row);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(source.width),
+                 static_cast<png_uint_32>(source.height), 8, source.colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (source.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[16];
+        for (int i = 0; i < 16; ++i)
+            palette[i] = {static_cast<png_byte>(palette_rgb[i] >> 16),
+                          static_cast<png_byte>(palette_rgb[i] >> 8),
+                          static_cast<png_byte>(palette_rgb[i])};
+        png_set_PLTE(png, info, palette, 16);
     }
+    png_write_info(png, info);
+    png_byte scratch[screen_width];
+    for (int y = 0; y < source.height; ++y) png_write_row(png, source.row(source, y, scratch));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool write_screen(FILE* file, const char* name) {
+    const png_source screen = {"the screenshot ",      screen_width, screen_height,
+                               PNG_COLOR_TYPE_PALETTE, screen_row,   nullptr};
+    return write_rows(file, name, screen);
 }
 
 int colour_number(uint32_t rgb) {
@@ -89,7 +115,7 @@ bool write_file(const char* path) {
     output_file out;
     std::string why;
     if (!output_open(out, path, why)) return cannot_write(path, why);
-    if (!write_rows(out.stream, path)) {
+    if (!write_screen(out.stream, path)) {
         output_discard(out);
         return false;
     }
@@ -105,7 +131,13 @@ bool png_shot_write(const char* path) {
 }
 
 bool png_shot_write_to(std::FILE* file, const char* name) {
-    return write_rows(file, name);
+    return write_screen(file, name);
+}
+
+bool png_rgb_write_to(std::FILE* file, const char* name, const uint8_t* pixels, int width,
+                      int height) {
+    const png_source picture = {"", width, height, PNG_COLOR_TYPE_RGB, rgb_row, pixels};
+    return write_rows(file, name, picture);
 }
 
 bool png_shot_read(const char* path, screen_image& pixels) {
