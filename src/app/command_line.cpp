@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "display/spectrogram_picture.h"
+#include "display/sonogram_picture.h"
 
 namespace fftscope {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/params.h"
 #include "app/screen.h"
-#include "app/spectrogram.h"
+#include "app/sonogram.h"
 #include "app/title.h"
 #include "app/views.h"
 #include "audio/card_io.h"
@@ -17,7 +17,7 @@
 #include "display/buttons.h"
 #include "display/layout.h"
 #include "display/plot.h"
-#include "display/spectrogram_picture.h"
+#include "display/sonogram_picture.h"
 #include "display/waterfall.h"
 #include "fft/view_steps.h"
 #include "platform/arena.h"

@@ -1,4 +1,4 @@
-#include "display/spectrogram_picture.h"
+#include "display/sonogram_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "display/colour_map.h"
 #include "display/db_scale.h"
 #include "display/log_axis.h"
-#include "fft/view_steps.h"
 #include "fft/vectors.h"
+#include "fft/view_steps.h"
 #include "platform/font8x8.h"
 #include "state/state.h"
 #include "state/views.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "display/colour_map.h"
-#include "display/spectrogram_picture.h"
+#include "display/sonogram_picture.h"
 #include "host/headless/screen_reader.h"
 #include "host/png/png_shot.h"
 #include "platform/font8x8.h"

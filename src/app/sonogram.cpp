@@ -1,4 +1,4 @@
-#include "app/spectrogram.h"
+#include "app/sonogram.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "audio/sb_lib.h"
 #include "audio/transport.h"
 #include "display/db_scale.h"
-#include "display/spectrogram_picture.h"
+#include "display/sonogram_picture.h"
 #include "fft/real_transform.h"
 #include "fft/view_steps.h"
 #include "platform/sound_import.h"

@@ -4,7 +4,7 @@
 # the amplitude field and the cursor's time under the newest column are read back from the
 # window; Down widens the range, G brings the plot back and G again the waterfall. Each
 # check waits for the window to show what it expects, up to 20 s.
-# usage: tools/ci-spectrogram.sh BUILD-DIR
+# usage: tools/ci-sonogram.sh BUILD-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/xvfb-display.sh"
