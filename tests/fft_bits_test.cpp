@@ -20,6 +20,7 @@
 #include "fft/real_transform.h"
 #include "state/state.h"
 #include "support/fft_lengths.h"
+#include "support/program_arrays.h"
 
 namespace {
 
@@ -138,15 +139,9 @@ TEST(FftBits, RealSeparationBothWays) {
 // on both vector widths.
 TEST(FftBits, BlockSpectrumAtTheProgramLengths) {
     const bool wide = fftscope::wide_vectors;
-    std::vector<double> re(fftscope::spectrum_elements), im(fftscope::spectrum_elements);
-    std::vector<uint8_t> block(8192);
-    double* const saved_real = fftscope::real;
-    double* const saved_imag = fftscope::imag;
-    uint8_t* const saved_aligned = fftscope::aligned;
-    const uint32_t saved_len = fftscope::dLen;
-    fftscope::real = re.data();
-    fftscope::imag = im.data();
-    fftscope::aligned = block.data();
+    program_arrays arrays;
+    std::vector<double>&re = arrays.re, &im = arrays.im;
+    std::vector<uint8_t>& block = arrays.samples;
     for (const bool use_wide : {wide, false}) {
         SCOPED_TRACE(use_wide ? "four-wide" : "two-wide");
         fftscope::wide_vectors = use_wide;
@@ -163,10 +158,6 @@ TEST(FftBits, BlockSpectrumAtTheProgramLengths) {
         EXPECT_EQ(h.value(), 0xA3777FB882E9B441ull) << std::hex << "hash 0x" << h.value();
     }
     fftscope::wide_vectors = wide;
-    fftscope::real = saved_real;
-    fftscope::imag = saved_imag;
-    fftscope::aligned = saved_aligned;
-    fftscope::dLen = saved_len;
 }
 
 } // namespace

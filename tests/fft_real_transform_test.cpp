@@ -15,6 +15,7 @@
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
 #include "state/state.h"
+#include "support/program_arrays.h"
 #include "support/random_values.h"
 
 namespace {
@@ -101,34 +102,13 @@ TEST(FftRealtr, InverseRoundTripGives4nTimesTheSequence) {
     }
 }
 
-// makeFFT on a block of the program's own globals, put back after each test.
+// makeFFT on a block of the test's own arrays.
 class FftMakeFFT : public testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = {fftscope::real, fftscope::imag, fftscope::aligned, fftscope::dLen};
-        re_.assign(fftscope::spectrum_elements, sentinel);
-        im_.assign(fftscope::spectrum_elements, sentinel);
-        samples_.assign(65000, 128);
-        fftscope::real = re_.data();
-        fftscope::imag = im_.data();
-        fftscope::aligned = samples_.data();
-    }
-    void TearDown() override {
-        fftscope::real = saved_.real;
-        fftscope::imag = saved_.imag;
-        fftscope::aligned = saved_.aligned;
-        fftscope::dLen = saved_.dLen;
-    }
-
     static constexpr double sentinel = 12345.0;
-    struct Saved {
-        double* real;
-        double* imag;
-        uint8_t* aligned;
-        uint32_t dLen;
-    } saved_{};
-    std::vector<double> re_, im_;
-    std::vector<uint8_t> samples_;
+    program_arrays arrays_{sentinel, 65000};
+    std::vector<double>&re_ = arrays_.re, &im_ = arrays_.im;
+    std::vector<uint8_t>& samples_ = arrays_.samples;
 };
 
 struct Block {

@@ -21,6 +21,7 @@
 #include "state/state.h"
 #include "support/fft_lengths.h"
 #include "support/fft_reference.h"
+#include "support/program_arrays.h"
 #include "support/random_values.h"
 
 namespace {
@@ -185,15 +186,9 @@ TEST(FftReference, RealSeparationBothWays) {
 
 // makeFFT at every block length on random bytes.
 TEST(FftReference, BlockSpectrumAtTheProgramLengths) {
-    std::vector<double> re(fftscope::spectrum_elements), im(fftscope::spectrum_elements);
-    std::vector<uint8_t> block(8192);
-    double* const saved_real = fftscope::real;
-    double* const saved_imag = fftscope::imag;
-    uint8_t* const saved_aligned = fftscope::aligned;
-    const uint32_t saved_len = fftscope::dLen;
-    fftscope::real = re.data();
-    fftscope::imag = im.data();
-    fftscope::aligned = block.data();
+    program_arrays arrays;
+    std::vector<double>&re = arrays.re, &im = arrays.im;
+    std::vector<uint8_t>& block = arrays.samples;
     for (int32_t n = 128; n <= 8192; n *= 2) {
         std::mt19937 gen(static_cast<uint32_t>(n));
         for (uint8_t& v : block) v = static_cast<uint8_t>(gen() >> 24);
@@ -207,10 +202,6 @@ TEST(FftReference, BlockSpectrumAtTheProgramLengths) {
             EXPECT_TRUE(same_bits(got, want)) << "makeFFT dLen = " << n << ", " << way;
         });
     }
-    fftscope::real = saved_real;
-    fftscope::imag = saved_imag;
-    fftscope::aligned = saved_aligned;
-    fftscope::dLen = saved_len;
 }
 
 } // namespace

@@ -17,27 +17,14 @@
 #include "state/state.h"
 #include "state/views.h"
 #include "support/machine_fixture.h"
+#include "support/program_arrays.h"
 
 namespace {
 
 class SpectrumViews : public ::testing::Test {
   protected:
-    void SetUp() override {
-        reset_machine();
-        saved_ = {fftscope::real, fftscope::imag, fftscope::aligned};
-        re_.assign(fftscope::spectrum_elements, 0.0);
-        im_.assign(fftscope::spectrum_elements, 0.0);
-        samples_.assign(8192, 128);
-        fftscope::real = re_.data();
-        fftscope::imag = im_.data();
-        fftscope::aligned = samples_.data();
-    }
-    void TearDown() override {
-        fftscope::real = saved_.real;
-        fftscope::imag = saved_.imag;
-        fftscope::aligned = saved_.aligned;
-        fftscope::reset_program();
-    }
+    void SetUp() override { reset_machine(); }
+    void TearDown() override { fftscope::reset_program(); }
 
     // The amplitudes of the block's spectrum under the window, before the views' steps,
     // elements 0 to dLen.
@@ -55,13 +42,8 @@ class SpectrumViews : public ::testing::Test {
             samples_[j] = static_cast<uint8_t>(gen() >> 24);
     }
 
-    struct {
-        double* real;
-        double* imag;
-        uint8_t* aligned;
-    } saved_{};
-    std::vector<double> re_, im_;
-    std::vector<uint8_t> samples_;
+    program_arrays arrays_;
+    std::vector<uint8_t>& samples_ = arrays_.samples;
 };
 
 // A sine of amplitude 127 (of the 128 of full scale) reads 127/128 on the dB view at a low,
