@@ -47,9 +47,7 @@ expect "description after the refused drops" "$(window_text 5 468 26)" "dropped 
 
 xdotool key --window "$win" F12
 wait_until said "saved the screen as" || true
-"$build/xclose" "$win"
-status=0
-wait $app || status=$?
+close_window
 expect "exit status" "$status" "0"
 saved=$(ls fftscope-*.png 2>/dev/null | head -n 1)
 expect "F12 said so" "$(grep -c "saved the screen as $saved" "$work/stderr")" "1"

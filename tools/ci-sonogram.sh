@@ -47,9 +47,7 @@ expect "the key is gone" text_is 602 375 "   "
 xdotool key --window "$win" g
 expect "G again: the waterfall" text_is 14 12 "waterfall"
 
-"$build/xclose" "$win"
-status=0
-wait $app || status=$?
+close_window
 [ $status -eq 0 ] || { echo "  fftscope ended with status $status"; failed=1; }
 [ $failed -eq 0 ] && echo "the waterfall in the window: as expected"
 exit $failed

@@ -42,9 +42,7 @@ take_the_server_away() { # name
 # Closes the window; the program ends with status 0, having told the loss and the return
 # once each.
 close_and_check() { # name
-  "$build/xclose" "$win"
-  local status=0
-  wait $app || status=$?
+  close_window
   expect "$1: exit status" "$status" "0"
   expect "$1: one line for the loss" "$(lines "$work/$1.err" "went away")" "1"
   expect "$1: one line for the return" "$(lines "$work/$1.err" "are back")" "1"

@@ -35,9 +35,7 @@ for i in $(seq 1 50); do
   fi
 done
 
-"$build/xclose" "$win"
-status=0
-wait $app || status=$?
+close_window
 [ $status -eq 0 ] || { echo "fftscope ended with status $status"; exit 1; }
 [ $failed -eq 0 ] && echo "50 taps on play and stop in the window: each acted once"
 exit $failed

@@ -51,9 +51,7 @@ views "hamming hold"
 xdotool key --window "$win" h
 views "hamming"
 
-"$build/xclose" "$win"
-status=0
-wait $app || status=$?
+close_window
 [ $status -eq 0 ] || { echo "  fftscope ended with status $status"; failed=1; }
 [ $failed -eq 0 ] && echo "the views in the window: as expected"
 exit $failed

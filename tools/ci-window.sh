@@ -17,9 +17,7 @@ wait_until window_shows 5 468 "demo.wav" || { echo "the demo did not load"; exit
 before=$(ticks "$app")
 sleep 10 # the measurement
 after=$(ticks "$app")
-"$build/xclose" "$win"
-status=0
-wait $timer || status=$?
+close_window $timer
 [ $status -eq 0 ] || { echo "fftscope ended with status $status"; exit 1; }
 echo "window opened and closed cleanly"
 

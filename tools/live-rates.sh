@@ -37,6 +37,5 @@ for rate in 11025 22050 44100; do
       printf "%6d %6d %10.1f %10.1f %6.1f%%\n", r, b, t / 10, r / b, 100 * t / 10 / (r / b) }'
     xdotool key --window "$win" 110 # twice the block
   done
-  "$build/xclose" "$win"
-  wait $app
+  close_window
 done

@@ -59,3 +59,11 @@ act() {
   "$@"
   wait_until picture_changed "$before" || { echo "the window did not change after: $*"; exit 1; }
 }
+
+# Closes the window as a window manager would and waits for the program (or the process
+# given) to end: its exit status is left in $status.
+close_window() { # [PID]
+  "$build/xclose" "$win"
+  status=0
+  wait "${1:-$app}" || status=$?
+}
