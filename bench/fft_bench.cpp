@@ -225,8 +225,9 @@ BENCHMARK(kissfft_double)->Apply(program_and_mixed_lengths);
 
 // The block spectrum: makeFFT on a block of bytes into the arrays as start-up allocates
 // them, beside FFTW's real-input transform of the 2N values that makeFFT's result stands
-// for.
-void fft_makeFFT(benchmark::State& state) {
+// for; and the same bins up to N/2 from the transform of the N samples themselves, as the
+// batch's spectrogram takes them.
+template <void (*spectrum)()> void block_spectrum(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     std::vector<uint8_t> block(n);
     std::mt19937 gen(3);
@@ -240,7 +241,7 @@ void fft_makeFFT(benchmark::State& state) {
     fftscope::aligned = block.data();
     fftscope::dLen = n;
     for (auto _ : state) {
-        fftscope::makeFFT();
+        spectrum();
         benchmark::ClobberMemory();
     }
     farfree(fftscope::Fimag);
@@ -251,7 +252,12 @@ void fft_makeFFT(benchmark::State& state) {
     fftscope::aligned = saved_aligned;
     fftscope::dLen = saved_len;
 }
-BENCHMARK(fft_makeFFT)->Apply(program_lengths);
+BENCHMARK(block_spectrum<fftscope::makeFFT>)->Name("fft_makeFFT")->Apply(program_lengths);
+
+void half_the_bins() {
+    fftscope::spectrum_of_samples(fftscope::aligned, fftscope::dLen);
+}
+BENCHMARK(block_spectrum<half_the_bins>)->Name("fft_spectrum_of_samples")->Apply(program_lengths);
 
 void fftw_r2c_2n(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));

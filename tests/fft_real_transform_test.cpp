@@ -14,7 +14,9 @@
 #include "audio/sb_lib.h"
 #include "fft/fft_anal.h"
 #include "fft/real_transform.h"
+#include "fft/window.h"
 #include "state/state.h"
+#include "state/views.h"
 #include "support/program_arrays.h"
 #include "support/random_values.h"
 
@@ -159,6 +161,38 @@ TEST_F(FftMakeFFT, BlocksAtEveryProgramLength) {
             for (size_t j = n + 1; j < re_.size(); ++j) {
                 ASSERT_EQ(re_[j], sentinel) << "real[" << j << "] written at dLen " << n;
                 ASSERT_EQ(im_[j], sentinel) << "imag[" << j << "] written at dLen " << n;
+            }
+        }
+    }
+}
+
+// The bins up to half the rate from the transform of the samples themselves, as the
+// doubled sequence's transform gives them, at every length and under every window; the
+// elements above are left alone.
+TEST_F(FftMakeFFT, SpectrumOfSamplesGivesTheSameBinsToHalfTheRate) {
+    std::mt19937 gen(5);
+    for (uint32_t n = 128; n <= 8192; n *= 2) {
+        for (uint32_t m = 0; m < n; ++m) samples_[m] = static_cast<uint8_t>(gen() >> 24);
+        for (uint8_t kind = 0; kind < fftscope::window_kinds_count; ++kind) {
+            const double* weights = fftscope::window_weights(kind, n);
+            fftscope::spectrum_of_block(samples_.data(), n, weights);
+            const std::vector<double> want_re(re_.begin(), re_.begin() + n / 2 + 1);
+            const std::vector<double> want_im(im_.begin(), im_.begin() + n / 2 + 1);
+            std::fill(re_.begin(), re_.end(), sentinel);
+            std::fill(im_.begin(), im_.end(), sentinel);
+            fftscope::spectrum_of_samples(samples_.data(), n, weights);
+            // The random block's bins stand near 4 x 74 sqrt(n); the roundings of two
+            // transforms of log2 n passes apart.
+            const double tol = 1e-14 * 300 * std::sqrt(n) * std::log2(n);
+            for (uint32_t k = 0; k <= n / 2; ++k) {
+                ASSERT_NEAR(re_[k], want_re[k], tol)
+                    << fftscope::window_names[kind] << ", n " << n << ", real[" << k << "]";
+                ASSERT_NEAR(im_[k], want_im[k], tol)
+                    << fftscope::window_names[kind] << ", n " << n << ", imag[" << k << "]";
+            }
+            for (size_t k = n / 2 + 1; k < re_.size(); ++k) {
+                ASSERT_EQ(re_[k], sentinel) << "real[" << k << "] written at n " << n;
+                ASSERT_EQ(im_[k], sentinel) << "imag[" << k << "] written at n " << n;
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "fft/factor_store.h"
 #include "fft/fft_anal.h"
@@ -104,6 +105,133 @@ void spectrum_of_block(const uint8_t* samples, uint32_t length, const double* we
     imag[n] = 0.0;
     sing(real, imag, n, n, n, -1);
     realtr(real, imag, n, -1);
+}
+
+// Sample 2j goes into re[j] and sample 2j + 1 into im[j], centred and, with w, weighed:
+// the same product at every vector width. Two pairs at a time, split by a shuffle.
+static void centre_split_pairs(double* __restrict re, double* __restrict im,
+                               const uint8_t* __restrict s, const double* __restrict w,
+                               int32_t half) {
+    int32_t j = 0;
+    for (; j + 2 <= half; j += 2) {
+        const uint8_t* four = s + 2 * j;
+        pair2 a = pair2{static_cast<double>(four[0]), static_cast<double>(four[1])} - 128.0;
+        pair2 b = pair2{static_cast<double>(four[2]), static_cast<double>(four[3])} - 128.0;
+        if (w) {
+            a *= load<pair2>(w + 2 * j);
+            b *= load<pair2>(w + 2 * j + 2);
+        }
+        store(re + j, __builtin_shufflevector(a, b, 0, 2));
+        store(im + j, __builtin_shufflevector(a, b, 1, 3));
+    }
+    for (; j < half; ++j) {
+        re[j] = static_cast<double>(s[2 * j]) - 128.0;
+        im[j] = static_cast<double>(s[2 * j + 1]) - 128.0;
+        if (w) re[j] *= w[2 * j], im[j] *= w[2 * j + 1];
+    }
+}
+
+#if FFTSCOPE_AVX
+// Eight samples at a time, widened and converted whole, then split.
+[[gnu::target("avx")]] static void centre_split_avx(double* __restrict re, double* __restrict im,
+                                                    const uint8_t* __restrict s,
+                                                    const double* __restrict w, int32_t half) {
+    const __m256d middle = _mm256_set1_pd(128.0);
+    int32_t j = 0;
+    for (; j + 4 <= half; j += 4) {
+        int64_t eight;
+        std::memcpy(&eight, s + 2 * j, sizeof eight);
+        const __m128i bytes = _mm_cvtsi64_si128(eight);
+        __m256d lo = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes)), middle);
+        __m256d hi =
+            _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4))), middle);
+        if (w) {
+            lo = _mm256_mul_pd(lo, _mm256_loadu_pd(w + 2 * j));
+            hi = _mm256_mul_pd(hi, _mm256_loadu_pd(w + 2 * j + 4));
+        }
+        // (0 1 4 5) and (2 3 6 7), whose even lanes are the even samples.
+        const __m256d first = _mm256_permute2f128_pd(lo, hi, 0x20);
+        const __m256d second = _mm256_permute2f128_pd(lo, hi, 0x31);
+        _mm256_storeu_pd(re + j, _mm256_unpacklo_pd(first, second));
+        _mm256_storeu_pd(im + j, _mm256_unpackhi_pd(first, second));
+    }
+    centre_split_pairs(re + j, im + j, s + 2 * j, w ? w + 2 * j : nullptr, half - j);
+}
+#endif
+
+static void centre_split(double* re, double* im, const uint8_t* s, const double* w, int32_t half) {
+#if FFTSCOPE_AVX
+    if (wide_vectors) {
+        centre_split_avx(re, im, s, w, half);
+        return;
+    }
+#endif
+    centre_split_pairs(re, im, s, w, half);
+}
+
+// The doubled sequence's transform at bin k is twice the samples' own times
+// 1 + exp(-i pi k / n): its halves lie half a sample apart. Those factors for k = 0 .. n / 2,
+// real parts then imaginary ones, worked out when the length changes.
+static double doubling[2 * (spectrum_elements / 2 + 1)];
+static uint32_t doubling_length;
+
+static const double* doubling_of(uint32_t n) {
+    const uint32_t values = n / 2 + 1;
+    if (doubling_length != n) {
+        for (uint32_t k = 0; k < values; ++k) {
+            const double angle = std::numbers::pi * k / n;
+            doubling[k] = 1.0 + std::cos(angle);
+            doubling[values + k] = -std::sin(angle);
+        }
+        doubling_length = n;
+    }
+    return doubling;
+}
+
+// Element k of re and im times (fr[k], fi[k]), for k below count.
+template <typename V>
+[[gnu::always_inline]] static inline void turn_sweep(double* __restrict re, double* __restrict im,
+                                                     const double* __restrict fr,
+                                                     const double* __restrict fi, int32_t count) {
+    constexpr int32_t lanes = sizeof(V) / sizeof(double);
+    int32_t k = 0;
+    for (; k + lanes <= count; k += lanes) {
+        const V x = load<V>(re + k), y = load<V>(im + k);
+        const V c = load<V>(fr + k), s = load<V>(fi + k);
+        store(re + k, x * c - y * s);
+        store(im + k, x * s + y * c);
+    }
+    for (; k < count; ++k) {
+        const double x = re[k], y = im[k];
+        re[k] = x * fr[k] - y * fi[k];
+        im[k] = x * fi[k] + y * fr[k];
+    }
+}
+
+#if FFTSCOPE_AVX
+[[gnu::target("avx")]] static void turn_avx(double* re, double* im, const double* fr,
+                                            const double* fi, int32_t count) {
+    turn_sweep<quad4>(re, im, fr, fi, count);
+}
+#endif
+
+static void turn(double* re, double* im, const double* fr, const double* fi, int32_t count) {
+#if FFTSCOPE_AVX
+    if (wide_vectors) {
+        turn_avx(re, im, fr, fi, count);
+        return;
+    }
+#endif
+    turn_sweep<pair2>(re, im, fr, fi, count);
+}
+
+void spectrum_of_samples(const uint8_t* samples, uint32_t length, const double* weights) {
+    const auto half = static_cast<int32_t>(length / 2);
+    centre_split(real, imag, samples, weights, half);
+    sing(real, imag, half, half, half, -1);
+    realtr(real, imag, half, -1);
+    const double* factors = doubling_of(length);
+    turn(real, imag, factors, factors + half + 1, half + 1);
 }
 
 // The factors (cn, sn) are worked out in runs of this many, where the store has no room.

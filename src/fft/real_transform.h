@@ -10,6 +10,10 @@ namespace fftscope {
 // Turns n unsigned 8-bit samples (128 is silence) into the spectrum in real and imag
 // (elements 0..n). With weights, each centred sample is first multiplied by its own.
 void spectrum_of_block(const uint8_t* samples, uint32_t n, const double* weights = nullptr);
+// Elements 0..n/2 as spectrum_of_block makes them (to their rounding), for an even n, from
+// the transform of the n samples themselves: about half the work. Elements above n/2 are
+// left as they were.
+void spectrum_of_samples(const uint8_t* samples, uint32_t n, const double* weights = nullptr);
 // Separates the transform of n complex values into that of 2n real values packed
 // alternately in a and b (isn < 0), or prepares the inverse (isn >= 0). a and b hold n + 1.
 void realtr(double* a, double* b, int32_t n, int16_t isn);
