@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -577,6 +578,67 @@ TEST_F(SpectrogramRun, TheSpectrumTableHoldsEveryBinOfEveryBlock) {
     const program_run ranged =
         run_fftscope(dir, "", {"--batch", hour, "--spectrum", csv, "--to", "2"});
     EXPECT_EQ(ranged.exit_status, 0) << ranged.output;
+}
+
+// A tone on a bin low in the band and one near half the rate, each at full scale and 20 dB
+// below, read at its level in the table and in the picture under every window: the bins
+// up to half the rate stand at full scale whatever their frequency.
+TEST_F(SpectrogramRun, ToneLevelsReadTheSameUnderEveryWindowAcrossTheBand) {
+    // Half a second each: bin 40 at full scale, bin 480 at full scale, then each at -20 dB.
+    struct segment {
+        int bin;
+        double amplitude;
+    };
+    const segment segments[] = {{40, 127}, {480, 127}, {40, 12.8}, {480, 12.8}};
+    const uint32_t segment_samples = rate / 2;
+    std::vector<uint8_t> samples;
+    for (const segment& s : segments)
+        for (uint32_t m = 0; m < segment_samples; ++m)
+            samples.push_back(static_cast<uint8_t>(
+                std::lround(128 + s.amplitude * std::sin(2 * pi * s.bin * m / 1024.0))));
+    const std::string tones = dir.path("tones.wav"), csv = dir.path("s.csv"),
+                      png = dir.path("s.png");
+    ASSERT_TRUE(write_wav8(tones, rate, samples));
+    // A row a bin: 512 rows to half the rate; a column 5 ms.
+    constexpr int w = 400, h = 512;
+    for (const char* window : {"rectangular", "hann", "hamming", "blackman-harris", "flat-top"}) {
+        SCOPED_TRACE(window);
+        const program_run run = run_fftscope(
+            dir, "",
+            {"--batch", tones, "--spectrum", csv, "--db", "--spectrogram", png, "--size", "400x512",
+             "--range", "60", "--block", "1024", "--window", window, "--overlap", "75"});
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        std::string header;
+        const auto rows = read_table(csv, header);
+        const rgb_image image = read_rgb(png);
+        ASSERT_EQ(image.width, fftscope::picture_plot_x() + w + 84);
+        for (size_t i = 0; i < std::size(segments); ++i) {
+            const segment& s = segments[i];
+            SCOPED_TRACE("bin " + std::to_string(s.bin) + " at " + std::to_string(s.amplitude));
+            // The level the rounded samples hold at the bin, over a block of the segment.
+            std::complex<double> sum = 0;
+            for (uint32_t m = 0; m < 1024; ++m)
+                sum += (samples[i * segment_samples + m] - 128.0) *
+                       std::polar(1.0, -2 * pi * s.bin * m / 1024.0);
+            const double want_db = 20 * std::log10(std::abs(sum) * 2 / 1024 / 128);
+            // A block wholly inside the segment, and the column of its middle.
+            const double t = 0.5 * i + 0.2;
+            const auto row = static_cast<size_t>(t * rate / 256);
+            ASSERT_LT(row, rows.size());
+            EXPECT_NEAR(rows[row][1 + s.bin], want_db, 0.01);
+            const int column = static_cast<int>((t + 512.0 / rate) / 2.0 * w);
+            int brightest = 0;
+            double most = -100;
+            for (int r = 0; r < h; ++r) {
+                const double l = level_of(
+                    image.at(fftscope::picture_plot_x() + column, fftscope::picture_plot_y() + r),
+                    60);
+                if (l > most) most = l, brightest = r;
+            }
+            EXPECT_NEAR(most, want_db, 0.3);
+            EXPECT_NEAR(brightest, h - 1 - s.bin, 1);
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "display/sonogram_picture.h"
 #include "fft/real_transform.h"
 #include "fft/view_steps.h"
+#include "fft/window.h"
 #include "platform/sound_import.h"
 #include "state/state.h"
 #include "state/views.h"
@@ -175,7 +176,9 @@ bool walk_next() {
     const uint32_t have = std::min<uint32_t>(held_count, dLen);
     std::memcpy(aligned, held, have);
     std::fill(aligned + have, aligned + dLen, uint8_t{128});
-    makeFFT();
+    // makeFFT's bins up to half the rate, all the walk shows, from half its transform.
+    spectrum_of_samples(aligned, dLen, window_weights(window_kind, dLen));
+    view_spectrum();
     block_start_s = static_cast<double>(start) / nSamplesPerSec;
     if (picture_wanted) picture_add_block((start + dLen / 2.0) / nSamplesPerSec);
     ++next;
