@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +198,8 @@ bool place(Stream& s, uint64_t frame, std::string& why) {
 } // namespace
 
 void sound_import_install(const SoundDecoder* const* decoders) {
+    // A decoder may read ahead on a thread of its own: none is left reading as the process ends.
+    [[maybe_unused]] static const bool released_at_exit = std::atexit(sound_release) == 0;
     sound_release();
     installed = decoders;
 }

@@ -3,7 +3,12 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/sound_import.h"
@@ -146,8 +151,129 @@ bool ImportStream::seek(uint64_t frame) {
     return source_->seek(start * source_rate_hz_ / rate_hz_);
 }
 
-ImportStream* stream_of(void* stream) {
-    return static_cast<ImportStream*>(stream);
+// The stream decoded ahead on a thread of its own, into a ring of chunks: the decoding and
+// the conversion run beside the program's analysis of the frames before. The thread starts
+// at the first read after the opening or a seek, and stops at a seek, at the end, at a
+// failure and at the close, so that the stream is the caller's alone while it seeks; a full
+// ring holds it still.
+class ReadAhead {
+  public:
+    explicit ReadAhead(std::unique_ptr<ImportStream> stream)
+        : stream_(std::move(stream)), kept_(static_cast<size_t>(stream_->kept())) {
+        for (Chunk& c : ring_) c.values.resize(block_frames * kept_);
+    }
+    ~ReadAhead() { stop(); }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    long read(int16_t* to, size_t n, std::string& why);
+    bool seek(uint64_t frame);
+
+  private:
+    // What one read of the stream gave: frames (got of them, taken handed on), 0 at the
+    // end, -1 with why.
+    struct Chunk {
+        std::vector<int16_t> values;
+        long got = 0;
+        size_t taken = 0;
+        std::string why;
+    };
+    static constexpr size_t ring_chunks = 8;
+
+    void fill(Chunk& c);
+    void run();
+    Chunk& front();
+    void stop();
+
+    std::unique_ptr<ImportStream> stream_;
+    const size_t kept_;
+    std::array<Chunk, ring_chunks> ring_;
+    size_t head_ = 0, filled_ = 0; // the chunk read next, and how many from it are decoded
+    bool stopping_ = false;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+void ReadAhead::fill(Chunk& c) {
+    c.why.clear();
+    c.got = stream_->read(c.values.data(), block_frames, c.why);
+    c.taken = 0;
+}
+
+// The chunk after the decoded ones is the thread's alone until it is counted among them.
+void ReadAhead::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || filled_ < ring_chunks; });
+        if (stopping_) return;
+        Chunk& c = ring_[(head_ + filled_) % ring_chunks];
+        lock.unlock();
+        fill(c);
+        lock.lock();
+        ++filled_;
+        changed_.notify_one();
+        if (c.got <= 0) return;
+    }
+}
+
+// The chunk at the head, decoded: by the thread, or here where no thread can start.
+ReadAhead::Chunk& ReadAhead::front() {
+    std::unique_lock lock(mutex_);
+    if (filled_ == 0 && !thread_.joinable()) {
+        try {
+            thread_ = std::thread(&ReadAhead::run, this);
+        } catch (const std::system_error&) {
+            fill(ring_[head_]);
+            filled_ = 1;
+        }
+    }
+    changed_.wait(lock, [this] { return filled_ > 0; });
+    return ring_[head_];
+}
+
+// The end and a failure stay at the head, and every read gives them, until a seek.
+long ReadAhead::read(int16_t* to, size_t n, std::string& why) {
+    size_t done = 0;
+    while (done < n) {
+        Chunk& c = front();
+        if (c.got < 0) {
+            why = c.why;
+            return -1;
+        }
+        if (c.got == 0) break;
+        const size_t frames = std::min(n - done, static_cast<size_t>(c.got) - c.taken);
+        std::copy_n(&c.values[c.taken * kept_], frames * kept_, to + done * kept_);
+        done += frames;
+        c.taken += frames;
+        if (c.taken < static_cast<size_t>(c.got)) continue;
+        std::lock_guard lock(mutex_);
+        head_ = (head_ + 1) % ring_chunks;
+        --filled_;
+        changed_.notify_one();
+    }
+    return static_cast<long>(done);
+}
+
+bool ReadAhead::seek(uint64_t frame) {
+    stop();
+    head_ = filled_ = 0;
+    return stream_->seek(frame);
+}
+
+void ReadAhead::stop() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+    stopping_ = false;
+}
+
+ReadAhead* stream_of(void* stream) {
+    return static_cast<ReadAhead*>(stream);
 }
 
 } // namespace
@@ -161,7 +287,7 @@ void* import_stream_open(std::unique_ptr<SoundSource> source, SoundFormat& forma
     format.rate_hz = stream->rate_hz();
     format.frames = stream->frames_from(format.frames);
     if (stream->resampled()) format.seeks_exactly = false;
-    return stream.release();
+    return new ReadAhead(std::move(stream));
 }
 
 long import_stream_read(void* stream, int16_t* to, size_t n, std::string& why) {
