@@ -6,12 +6,9 @@
 // the first pass.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,22 +70,14 @@ void load_10min_96k(benchmark::State& state) {
 }
 BENCHMARK(load_10min_96k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void three_hours(benchmark::State& state, const std::vector<std::string>& command) {
-    if (!std::filesystem::exists(three_hours_flac()))
-        return state.SkipWithError("sox could not make the file");
-    double peak_mb = 0;
-    for (auto _ : state)
-        if ((peak_mb = peak_mb_of(command)) < 0) return state.SkipWithError("the run failed");
-    state.counters["peak_MB"] = peak_mb;
-}
-
 void batch_3h_flac(benchmark::State& state) {
-    three_hours(state, {FFTSCOPE_BINARY, "--batch", three_hours_flac(), "--csv", "/dev/null"});
+    whole_run(state, three_hours_flac(),
+              {FFTSCOPE_BINARY, "--batch", three_hours_flac(), "--csv", "/dev/null"});
 }
 BENCHMARK(batch_3h_flac)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void sox_3h_flac(benchmark::State& state) {
-    three_hours(state, {"sox", three_hours_flac(), "-t", "raw", "/dev/null"});
+    whole_run(state, three_hours_flac(), {"sox", three_hours_flac(), "-t", "raw", "/dev/null"});
 }
 BENCHMARK(sox_3h_flac)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

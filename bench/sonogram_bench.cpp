@@ -6,7 +6,6 @@
 // block (1024 for that height) and window (Hann).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,6 @@ const std::string& ten_minutes() {
     static const std::string path =
         ten_minutes_of_tones("fftscope-bench-10min.wav", "-r 44100 -b 16 -c 2");
     return path;
-}
-
-void whole_run(benchmark::State& state, const std::string& file,
-               const std::vector<std::string>& command) {
-    if (!std::filesystem::exists(file)) return state.SkipWithError("sox could not make the file");
-    double peak_mb = 0;
-    for (auto _ : state)
-        if ((peak_mb = peak_mb_of(command)) < 0) return state.SkipWithError("the run failed");
-    state.counters["peak_MB"] = peak_mb;
 }
 
 std::vector<std::string> fftscope_spectrogram(const std::string& file, const char* overlap) {
