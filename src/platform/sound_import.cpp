@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "platform/open_file.h"
 
 namespace {
 
@@ -209,9 +209,7 @@ bool sound_open(int fd, const char* name, SoundFormat& format, std::string& why)
     if (!installed) return false;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) {
-        why = std::strerror(errno);
-        if (!why.empty())
-            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        why = system_reason(errno);
         return false;
     }
     for (const SoundDecoder* const* d = installed; *d; ++d) {
