@@ -186,73 +186,17 @@ TEST_F(SoundImport, EveryFrameIsFoundExactlyHoweverTheDecoderSeeks) {
         Fake faults;
         int tolerance;
     } cases[] = {
-        {"an exact decoder",
-         [] {
-             Fake f;
-             f.seeks_exactly = true;
-             return f;
-         }(),
-         0},
-        {"seeks landing late",
-         [] {
-             Fake f;
-             f.seek_error = 37;
-             return f;
-         }(),
-         0},
-        {"seeks landing early",
-         [] {
-             Fake f;
-             f.seek_error = -1500;
-             return f;
-         }(),
-         0},
-        {"seeks landing far off",
-         [] {
-             Fake f;
-             f.seek_error = -30000;
-             return f;
-         }(),
-         0},
-        {"values a rounding off",
-         [] {
-             Fake f;
-             f.value_error = 1;
-             return f;
-         }(),
-         1},
-        {"values far off",
-         [] {
-             Fake f;
-             f.value_error = 100;
-             return f;
-         }(),
-         0},
-        {"late only near the end",
-         [] {
-             Fake f;
-             f.seek_error = 32;
-             f.exact_below = 280000;
-             return f;
-         }(),
-         0},
+        {"an exact decoder", {.seeks_exactly = true}, 0},
+        {"seeks landing late", {.seek_error = 37}, 0},
+        {"seeks landing early", {.seek_error = -1500}, 0},
+        {"seeks landing far off", {.seek_error = -30000}, 0},
+        {"values a rounding off", {.value_error = 1}, 1},
+        {"values far off", {.value_error = 100}, 0},
+        {"late only near the end", {.seek_error = 32, .exact_below = 280000}, 0},
         {"silence over the marks, seeks late",
-         [] {
-             Fake f;
-             f.seek_error = 5;
-             f.silent_from = 60000;
-             f.silent_to = 200000;
-             return f;
-         }(),
+         {.seek_error = 5, .silent_from = 60000, .silent_to = 200000},
          0},
-        {"mono",
-         [] {
-             Fake f;
-             f.channels = 1;
-             f.seek_error = 7;
-             return f;
-         }(),
-         0},
+        {"mono", {.channels = 1, .seek_error = 7}, 0},
     };
     const uint64_t places[] = {0,      1,      65536,  65536 + 16, 65536 + 17, 150001,
                                299000, 298000, 300000, 310000,     2,          131072 + 5000};
