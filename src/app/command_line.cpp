@@ -116,36 +116,27 @@ struct valued_option {
     std::string (*take)(command_line& line, const char* value);
 };
 
+// The outputs' options: the path kept for the batch to open.
+template <std::string batch_request::*output>
+std::string take_path(command_line& line, const char* path) {
+    line.batch.*output = path;
+    return "";
+}
+
 const valued_option valued_options[] = {
     {"--batch", true, true,
      [](command_line& line, const char* file) {
          line.files.insert(line.files.begin(), file);
          return std::string();
      }},
-    {"--csv", false, true,
-     [](command_line& line, const char* path) {
-         line.batch.csv = path;
-         return std::string();
-     }},
-    {"--png", false, true,
-     [](command_line& line, const char* path) {
-         line.batch.png = path;
-         return std::string();
-     }},
+    {"--csv", false, true, take_path<&batch_request::csv>},
+    {"--png", false, true, take_path<&batch_request::png>},
     {"--block", false, false,
      [](command_line& line, const char* text) { return read_block(text, line.batch.block); }},
     {"--bands", false, false,
      [](command_line& line, const char* text) { return read_bands(text, line.batch); }},
-    {"--spectrogram", false, true,
-     [](command_line& line, const char* path) {
-         line.batch.spectrogram = path;
-         return std::string();
-     }},
-    {"--spectrum", false, true,
-     [](command_line& line, const char* path) {
-         line.batch.spectrum = path;
-         return std::string();
-     }},
+    {"--spectrogram", false, true, take_path<&batch_request::spectrogram>},
+    {"--spectrum", false, true, take_path<&batch_request::spectrum>},
     {"--from", false, false,
      [](command_line& line, const char* text) {
          return read_time(text, line.batch.from_s, "--from");
