@@ -56,6 +56,7 @@ void catch_stop_signals() {
 struct batch_output {
     std::string path;
     output_file file;
+    char buffer[1 << 16];
 };
 
 batch_output csv_out, picture_out, spectrogram_out, spectrum_out;
@@ -78,9 +79,7 @@ void open_output(batch_output& out, const std::string& path) {
     if (path.empty()) return;
     std::string why;
     if (!output_open(out.file, path, why)) cannot_write(out, why);
-    static char buffers[std::size(outputs)][1 << 16];
-    const auto at = std::find(std::begin(outputs), std::end(outputs), &out) - std::begin(outputs);
-    std::setvbuf(out.file.stream, buffers[at], _IOFBF, sizeof buffers[0]);
+    std::setvbuf(out.file.stream, out.buffer, _IOFBF, sizeof out.buffer);
 }
 
 void commit_output(batch_output& out) {
