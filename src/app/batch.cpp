@@ -166,10 +166,6 @@ uint32_t frame_bytes() {
     return (bit16 + 1u) * (Stereo + 1u);
 }
 
-double position_s() {
-    return static_cast<double>(offset) / nSamplesPerSec / frame_bytes();
-}
-
 // With a picture asked for, the passes of the last seconds run as the window's do, so that
 // the screen at the end (its update rate counted over the last whole second too) is the
 // one drawing every pass would leave; with the waterfall, as many passes as its view holds
@@ -237,11 +233,10 @@ void walk_for_the_table(const command_line& line, const std::string& file) {
     write_header(line.batch.file_columns, file);
     const bool picture = picture_out.file.stream != nullptr;
     for (bool drawn = false, more = true; more && !stopped_by;) {
-        const double start_s = position_s();
         drawn = drawn || (picture && drawn_from_here());
         if (!next_block(drawn)) break;
         more = play == 1;
-        write_row(start_s);
+        write_row(blocktime);
     }
 }
 
