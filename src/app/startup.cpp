@@ -123,14 +123,13 @@ void load_file() {
 
 // The name changes only with the file it names.
 void load_named(const char* name) {
-    if (std::strlen(name) >= sizeof fname) {
+    char kept[sizeof fname];
+    std::strcpy(kept, fname);
+    if (!set_fname(name)) {
         std::fprintf(stderr, "fftscope: the file's name is too long: %s\n",
                      printable(name).c_str());
         return;
     }
-    char kept[sizeof fname];
-    std::strcpy(kept, fname);
-    set_fname(name);
     if (!read_wav()) {
         set_fname(kept);
         show_refused();
