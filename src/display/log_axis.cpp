@@ -21,8 +21,8 @@ struct axis {
     uint32_t last_bin;
     bool operator==(const axis&) const = default;
 };
+// The columns' bins are worked out whenever the axis spans any frequencies.
 axis now;
-bool spans_worked_out;
 bin_span spans[screen_width];
 
 log_scale scale_now() {
@@ -33,7 +33,6 @@ void work_out_spans() {
     for (int c = now.left; c < now.right; ++c)
         spans[c - now.left] = bins_between(log_axis_hz(c), log_axis_hz(c + 1), log_axis_hz(c + 0.5),
                                            now.hzbin, 1.0, now.last_bin);
-    spans_worked_out = true;
 }
 
 } // namespace
@@ -83,9 +82,8 @@ void log_axis_set_up(uint32_t start_hz, uint32_t end_hz, double hzbin, int left,
     const axis wanted = {
         log_scale_start(start_hz, hzbin), static_cast<double>(end_hz), hzbin, left, right,
         std::max<uint32_t>(last_bin, 1)};
-    if (wanted == now && spans_worked_out) return;
+    if (wanted == now) return;
     now = wanted;
-    spans_worked_out = false;
     if (log_axis_spans()) work_out_spans();
 }
 
