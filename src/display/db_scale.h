@@ -7,6 +7,12 @@ namespace fftscope {
 
 // The dB between labelled lines over a range: 10 up to 60 dB, 20 over wider ones.
 uint16_t db_grid_step(uint16_t range_db);
+// Where a level in dB stands in a range of range_db below 0 dBFS: 0 at its bottom, 1 at
+// 0 dBFS, beyond them outside it. A range of 0 counts as 1 dB.
+inline double range_fraction(double db, uint16_t range_db) {
+    const double range = range_db ? range_db : 1;
+    return (db + range) / range;
+}
 // 20 log10 of an amplitude at full scale (1 is 0 dBFS); -infinity for 0.
 double level_db(double amplitude);
 // The row of an amplitude at full scale between top (0 dBFS) and zero (-dbrange dB), held

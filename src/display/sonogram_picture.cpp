@@ -223,13 +223,13 @@ void draw_header() {
 
 // A column from the powers of its bins: each row the largest of its bins at full scale.
 void draw_column(int c, const std::vector<double>& power) {
-    const double range = dbrange ? dbrange : 1;
+    const uint16_t range_db = dbrange; // read once: the pixels' stores might alias it
     for (int row = 0; row < plan.height; ++row) {
         const bin_span s = row_bins[static_cast<size_t>(row)];
         double most = 0.0;
         for (uint32_t k = s.first; k <= s.last; ++k)
             most = std::max(most, power[k] * to_full_scale[k]);
-        const double fraction = (10.0 * std::log10(most) + range) / range;
+        const double fraction = range_fraction(10.0 * std::log10(most), range_db);
         const int index =
             fraction > 0.0 ? static_cast<int>(std::lround(std::min(fraction, 1.0) * 255.0)) : 0;
         put(margin_left + c, margin_top + row, map[index]);

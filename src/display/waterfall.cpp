@@ -9,6 +9,7 @@
 
 #include "display/colour_map.h"
 #include "display/colours.h"
+#include "display/db_scale.h"
 #include "display/log_axis.h"
 #include "fft/view_steps.h"
 #include "platform/framebuffer.h"
@@ -102,8 +103,7 @@ void clear_columns() {
 
 uint8_t colour_of(int16_t level, int phase, int row) {
     if (level == no_level || level == silent_level) return black;
-    const double range = dbrange ? dbrange : 1;
-    return ramp_colour((level / 10.0 + range) / range, phase, row);
+    return ramp_colour(range_fraction(level / 10.0, dbrange), phase, row);
 }
 
 void colour_again() {
