@@ -7,6 +7,6 @@
 namespace fftscope {
 
 constexpr int black = 0, blue = 1, green = 2, magenta = 5, light_grey = 7, dark_grey = 56,
-              light_blue = 57, light_green = 58, light_red = 60, yellow = 62, white = 63;
+              light_blue = 57, light_green = 58, yellow = 62, white = 63;
 
 } // namespace fftscope

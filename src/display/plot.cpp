@@ -14,7 +14,6 @@
 #include "fft/real_transform.h"
 #include "fft/view_steps.h"
 #include "platform/clock.h"
-#include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
