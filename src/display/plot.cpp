@@ -78,7 +78,7 @@ void set_up() {
     view_zero = static_cast<int>(zeroline);
     hzpix =
         (static_cast<double>(freqend) - static_cast<double>(freqstart)) / (view_right - view_left);
-    hzbin = static_cast<double>(nSamplesPerSec) / static_cast<double>(dLen);
+    hzbin = hz_per_bin();
     binstart = freq_bin(freqstart);
     binend = std::min(
         {freq_bin(freqend), static_cast<double>(dLen) + 1.0, binstart + (trace_points - 1)});

@@ -75,10 +75,6 @@ std::string printf_text(const char* format, double value) {
     return out;
 }
 
-double hz_per_bin() {
-    return static_cast<double>(nSamplesPerSec) / static_cast<double>(dLen);
-}
-
 log_scale log_rows() {
     return {log_scale_start(0, hz_per_bin()), nSamplesPerSec / 2.0, plan.height};
 }

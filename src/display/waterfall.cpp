@@ -64,10 +64,6 @@ int columns() {
     return std::max(0, std::min(view_right - view_left + 1, most_columns - view_left));
 }
 
-double hz_per_bin() {
-    return static_cast<double>(nSamplesPerSec) / static_cast<double>(dLen);
-}
-
 // Row `row` from the top covers offsets rows - 1 - row to rows - row from the axis's bottom.
 void work_out_rows() {
     const int n = rows();

@@ -41,6 +41,10 @@ void build_view() {
     view[3] = {left, bottom};
 }
 
+double hz_per_bin() {
+    return static_cast<double>(nSamplesPerSec) / static_cast<double>(dLen);
+}
+
 double freq_bin(double hz) {
     constexpr double bin_slack = 0.001;
     const double x = hz * static_cast<double>(dLen) / static_cast<double>(nSamplesPerSec);

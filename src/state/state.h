@@ -35,6 +35,8 @@ extern double ydiv;             // amplitude units per pixel
 // The bin of a frequency: f x dLen / nSamplesPerSec, rounded up once it passes a whole
 // number by more than 0.001. Not limited to the spectrum.
 double freq_bin(double hz);
+// The frequency step from one bin to the next.
+double hz_per_bin();
 
 // Spectrum view geometry, pixels.
 extern uint32_t wdstart, wdend, ytop, zeroline;
