@@ -162,10 +162,6 @@ void write_row(double time_s) {
     write_csv(row, static_cast<size_t>(at - row));
 }
 
-uint32_t frame_bytes() {
-    return (bit16 + 1u) * (Stereo + 1u);
-}
-
 // With a picture asked for, the passes of the last seconds run as the window's do, so that
 // the screen at the end (its update rate counted over the last whole second too) is the
 // one drawing every pass would leave; with the waterfall, as many passes as its view holds
@@ -173,7 +169,7 @@ uint32_t frame_bytes() {
 constexpr uint32_t drawn_seconds = 3;
 
 bool drawn_from_here() {
-    const uint64_t left = offset < numdata ? (numdata - offset) / frame_bytes() : 0;
+    const uint64_t left = frames_left();
     uint64_t drawn = uint64_t{drawn_seconds} * nSamplesPerSec;
     if (waterfall) drawn = std::max<uint64_t>(drawn, uint64_t{wdend - wdstart + 1} * dLen);
     return left <= drawn + dLen;

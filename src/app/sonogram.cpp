@@ -43,10 +43,6 @@ bool sound_ended;
 std::string header_text;
 char row_text[(longest_block / 2 + 2) * 26];
 
-uint64_t frame_bytes() {
-    return (bit16 + 1u) * (Stereo + 1u);
-}
-
 uint64_t file_frames() {
     return numdata / frame_bytes();
 }

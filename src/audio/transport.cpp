@@ -22,6 +22,14 @@ namespace fftscope {
 uint32_t offset, oldoff, strtoff, endoff;
 bool sound_cut;
 
+uint32_t frame_bytes() {
+    return (bit16 + 1u) * (Stereo + 1u);
+}
+
+uint32_t frames_left() {
+    return offset < numdata ? (numdata - offset) / frame_bytes() : 0;
+}
+
 namespace {
 
 constexpr int columns = vpend - vpstart;
@@ -29,10 +37,6 @@ constexpr uint32_t block_capacity = 65000; // samples the sample buffer holds
 constexpr int time_x = vpstart - 65, time_y = 465;
 std::string cut_told; // the file whose cut was told
 std::FILE* held_sound = nullptr;
-
-uint32_t frame_bytes() {
-    return (bit16 + 1u) * (Stereo + 1u);
-}
 
 void align_to_frame() {
     offset = offset / frame_bytes() * frame_bytes();
@@ -109,11 +113,6 @@ uint32_t read_imported(uint32_t frames, std::string& why) {
                 static_cast<uint8_t>((chunk[k * channels + channels - 1] >> 8) ^ 0x80);
     }
     return stored;
-}
-
-// Frames left in the data chunk from the current position.
-uint32_t frames_left() {
-    return offset < numdata ? (numdata - offset) / frame_bytes() : 0;
 }
 
 } // namespace

@@ -25,6 +25,10 @@ void rwd();
 void ff();
 void move_curs();
 void still();
+// Bytes of one frame of the loaded file's data: a sample of each channel.
+uint32_t frame_bytes();
+// Frames left in the data chunk from the current position.
+uint32_t frames_left();
 // No position and no range.
 void reset_transport();
 
