@@ -40,9 +40,8 @@ void decode_10min_96k(benchmark::State& state) {
     std::vector<int16_t> block(1 << 16);
     for (auto _ : state) {
         const int fd = ::open(file.c_str(), O_RDONLY);
-        SoundFormat format;
         std::string why;
-        if (!sound_open(fd, file.c_str(), format, why)) return state.SkipWithError(why.c_str());
+        if (!sound_open(fd, file.c_str(), why)) return state.SkipWithError(why.c_str());
         ::close(fd);
         sound_keep();
         uint64_t frames = 0;

@@ -195,9 +195,8 @@ TEST(SndfileImport, SeeksInEveryKindFindTheFramesAReadingFromTheStartGives) {
         ASSERT_TRUE(write_sound(path, c.format, 2, c.rate_hz,
                                 std::vector<float>(noise.begin(), noise.begin() + 2 * frames)));
         const int fd = ::open(path.c_str(), O_RDONLY);
-        SoundFormat format;
         std::string why;
-        ASSERT_TRUE(sound_open(fd, path.c_str(), format, why)) << why;
+        ASSERT_TRUE(sound_open(fd, path.c_str(), why)) << why;
         ::close(fd);
         sound_keep();
         std::vector<int16_t> whole;

@@ -99,10 +99,7 @@ class SoundImport : public ::testing::Test {
         sound_import_install(nullptr);
         ::close(fd_);
     }
-    bool open(const char* name, std::string& why) {
-        SoundFormat format;
-        return sound_open(fd_, name, format, why);
-    }
+    bool open(const char* name, std::string& why) { return sound_open(fd_, name, why); }
     // Reads the file through once from the start, as the load does.
     static void read_through() {
         std::vector<int16_t> block(8192 * 2);

@@ -385,8 +385,7 @@ bool scan_import(Load& l, std::string& why) {
 // which names its fault in the file's own terms; any other the decoders'.
 bool import(int fd, Refusal refusal, Load& l) {
     std::string why;
-    SoundFormat format;
-    if (!sound_open(fd, fname, format, why)) {
+    if (!sound_open(fd, fname, why)) {
         refuse(refusal != not_riff || why.empty() ? refusal_text[refusal] : why);
         return false;
     }

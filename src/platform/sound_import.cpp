@@ -204,7 +204,7 @@ void sound_import_install(const SoundDecoder* const* decoders) {
     installed = decoders;
 }
 
-bool sound_open(int fd, const char* name, SoundFormat& format, std::string& why) {
+bool sound_open(int fd, const char* name, std::string& why) {
     why.clear();
     if (!installed) return false;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -229,7 +229,6 @@ bool sound_open(int fd, const char* name, SoundFormat& format, std::string& why)
         reading.name = name;
         reading.format = made;
         deciding = true;
-        format = made;
         why.clear();
         return true;
     }

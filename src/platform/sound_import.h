@@ -47,7 +47,7 @@ void sound_import_install(const SoundDecoder* const* decoders);
 // the first decoder that takes it. The new stream is read from then on, and the one held
 // before waits until the load is decided by sound_keep or sound_drop. False with why, in
 // the program's words, and nothing changed; why is empty when the machine has no decoder.
-bool sound_open(int fd, const char* name, SoundFormat& format, std::string& why);
+bool sound_open(int fd, const char* name, std::string& why);
 // The load is done: the stream opened last is the one held, the one before it goes.
 void sound_keep();
 // The load is given up: the stream opened last goes, the one before it is back.
