@@ -17,7 +17,6 @@ failed=0
 expect() { # what got expected
   if [ "$2" == "$3" ]; then echo "  ok: $1"; else echo "  $1: expected '$3', got '$2'"; failed=1; fi
 }
-title() { xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 titled() { [ "$(title)" == "$1" ]; }
 said() { grep -q "$1" "$work/stderr"; }
 # The pixels of a screenshot but the update rate, which changes by itself once a second.

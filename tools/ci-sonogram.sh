@@ -13,7 +13,6 @@ cd "$work"
 launch FFTSCOPE_AUDIO=null "$build/fftscope" --spectrogram-view "$build/demo.wav"
 
 failed=0
-title() { xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 title_is() { [ "$(title)" == "$1" ]; }
 # A grid line or a column through a space leaves a '?' there.
 text_is() { [ "$(window_text "$1" "$2" "${#3}" | tr '?' ' ')" == "$3" ]; }

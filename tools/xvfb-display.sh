@@ -39,6 +39,8 @@ window_picture() {
     cksum
 }
 picture_changed() { [ "$(window_picture)" != "$1" ]; }
+# The window's title.
+title() { xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 
 # Starts the program in the background (the arguments as env takes them: settings, then
 # the command) and waits until its window is mapped and shows the settings panel: $app is
