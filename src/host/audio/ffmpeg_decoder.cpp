@@ -1,8 +1,5 @@
 #include "host/audio/ffmpeg_import.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,7 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,34 +87,18 @@ std::string error_text(int error) {
     return text;
 }
 
-// The file through the descriptor alone, at offsets of the stream's own.
-struct Descriptor {
-    int fd;
-    int64_t at = 0;
-};
-
 int read_bytes(void* opaque, uint8_t* to, int n) {
-    auto* d = static_cast<Descriptor*>(opaque);
-    const ssize_t got = ::pread(d->fd, to, static_cast<size_t>(n), d->at);
+    const ssize_t got = static_cast<DescriptorFile*>(opaque)->read(to, static_cast<size_t>(n));
     if (got < 0) return AVERROR(errno);
-    if (got == 0) return AVERROR_EOF;
-    d->at += got;
-    return static_cast<int>(got);
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
 int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
-    auto* d = static_cast<Descriptor*>(opaque);
-    struct stat st {};
-    if (::fstat(d->fd, &st) != 0) return AVERROR(errno);
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return st.st_size;
-    case SEEK_SET: break;
-    case SEEK_CUR: offset += d->at; break;
-    case SEEK_END: offset += st.st_size; break;
-    default: return AVERROR(EINVAL);
-    }
-    if (offset < 0) return AVERROR(EINVAL);
-    return d->at = offset;
+    auto* file = static_cast<DescriptorFile*>(opaque);
+    const int64_t at = (whence & ~AVSEEK_FORCE) == AVSEEK_SIZE
+                           ? file->length()
+                           : file->seek(offset, whence & ~AVSEEK_FORCE);
+    return at >= 0 ? at : AVERROR(errno);
 }
 
 // A demuxer that would open another file or a URL (a playlist's, a reference in a movie)
@@ -147,7 +128,7 @@ class FfmpegSource : public SoundSource {
     int64_t frame_position() const;
     void state_format(SoundFormat& format);
 
-    Descriptor file_;
+    DescriptorFile file_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* container_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
@@ -264,9 +245,8 @@ int FfmpegSource::next_frame(std::string& why) {
 }
 
 std::string FfmpegSource::damaged(int error) const {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2fsec", static_cast<double>(at_) / rate_hz_);
-    return "damaged after " + std::string(seconds) + ": " + error_text(error);
+    return "damaged after " + seconds(at_, static_cast<uint32_t>(rate_hz_)) + ": " +
+           error_text(error);
 }
 
 // The frame's first sample counted from the first frame's, by its time stamp.

@@ -1,10 +1,14 @@
 #include "host/audio/import_stream.h"
 
 #include <soxr.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -300,6 +304,33 @@ bool import_stream_seek(void* stream, uint64_t frame) {
 
 void import_stream_close(void* stream) {
     delete stream_of(stream);
+}
+
+ssize_t DescriptorFile::read(void* to, size_t n) {
+    const ssize_t got = ::pread(fd, to, n, at);
+    if (got > 0) at += got;
+    return got;
+}
+
+int64_t DescriptorFile::length() const {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+int64_t DescriptorFile::seek(int64_t offset, int whence) {
+    const int64_t from = whence == SEEK_CUR ? at : whence == SEEK_END ? length() : 0;
+    if (from < 0) return -1;
+    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || from + offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return at = from + offset;
+}
+
+std::string seconds(uint64_t frames, uint32_t rate_hz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fsec", static_cast<double>(frames) / rate_hz);
+    return text;
 }
 
 uint32_t imported_rate_hz(uint32_t rate_hz) {

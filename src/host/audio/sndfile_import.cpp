@@ -1,8 +1,6 @@
 #include "host/audio/sndfile_import.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -98,37 +96,17 @@ bool seeks_exactly(int format) {
            (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
 }
 
-std::string seconds(sf_count_t frames, int rate_hz) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fsec", static_cast<double>(frames) / rate_hz);
-    return text;
-}
-
-// The file through the descriptor alone, at offsets of the stream's own: libsndfile would
-// move the descriptor's offset, and close it when it refuses the file.
-struct Descriptor {
-    int fd;
-    sf_count_t at = 0;
-};
-
 sf_count_t file_length(void* opaque) {
-    struct stat st {};
-    return ::fstat(static_cast<Descriptor*>(opaque)->fd, &st) == 0 ? st.st_size : -1;
+    return static_cast<DescriptorFile*>(opaque)->length();
 }
 
 sf_count_t seek_bytes(sf_count_t offset, int whence, void* opaque) {
-    auto* d = static_cast<Descriptor*>(opaque);
-    const sf_count_t from = whence == SEEK_CUR ? d->at : whence == SEEK_END ? file_length(d) : 0;
-    if (from < 0 || from + offset < 0) return -1;
-    return d->at = from + offset;
+    return static_cast<DescriptorFile*>(opaque)->seek(offset, whence);
 }
 
 sf_count_t read_bytes(void* to, sf_count_t n, void* opaque) {
-    auto* d = static_cast<Descriptor*>(opaque);
-    const ssize_t got = ::pread(d->fd, to, static_cast<size_t>(n), d->at);
-    if (got <= 0) return 0;
-    d->at += got;
-    return got;
+    const ssize_t got = static_cast<DescriptorFile*>(opaque)->read(to, static_cast<size_t>(n));
+    return got > 0 ? got : 0;
 }
 
 sf_count_t write_nothing(const void*, sf_count_t, void*) {
@@ -136,7 +114,7 @@ sf_count_t write_nothing(const void*, sf_count_t, void*) {
 }
 
 sf_count_t tell_bytes(void* opaque) {
-    return static_cast<Descriptor*>(opaque)->at;
+    return static_cast<DescriptorFile*>(opaque)->at;
 }
 
 SF_VIRTUAL_IO descriptor_io = {file_length, seek_bytes, read_bytes, write_nothing, tell_bytes};
@@ -145,7 +123,7 @@ SF_VIRTUAL_IO descriptor_io = {file_length, seek_bytes, read_bytes, write_nothin
 // damaged, not shorter.
 class SndfileSource : public SoundSource {
   public:
-    SndfileSource(std::unique_ptr<Descriptor> file, SNDFILE* sound, const SF_INFO& info)
+    SndfileSource(std::unique_ptr<DescriptorFile> file, SNDFILE* sound, const SF_INFO& info)
         : file_(std::move(file)), sound_(sound), info_(info) {}
     ~SndfileSource() override { sf_close(sound_); }
     SndfileSource(const SndfileSource&) = delete;
@@ -170,14 +148,16 @@ class SndfileSource : public SoundSource {
 
   private:
     std::string damaged() const {
-        std::string text = "damaged after " + seconds(at_, info_.samplerate);
-        if (length_stated(info_)) text += " of " + seconds(info_.frames, info_.samplerate);
+        const auto rate_hz = static_cast<uint32_t>(info_.samplerate);
+        std::string text = "damaged after " + seconds(static_cast<uint64_t>(at_), rate_hz);
+        if (length_stated(info_))
+            text += " of " + seconds(static_cast<uint64_t>(info_.frames), rate_hz);
         if (sf_error(sound_) != SF_ERR_NO_ERROR)
             text += ": " + in_program_words(sf_strerror(sound_));
         return text;
     }
 
-    const std::unique_ptr<Descriptor> file_;
+    const std::unique_ptr<DescriptorFile> file_;
     SNDFILE* sound_;
     const SF_INFO info_;
     sf_count_t at_ = 0;
@@ -185,7 +165,7 @@ class SndfileSource : public SoundSource {
 
 void* open_sndfile(int fd, const char*, SoundFormat& format, std::string& why) {
     SF_INFO info{};
-    auto file = std::make_unique<Descriptor>(Descriptor{fd});
+    auto file = std::make_unique<DescriptorFile>(DescriptorFile{fd});
     SNDFILE* sound = sf_open_virtual(&descriptor_io, SFM_READ, &info, file.get());
     if (!sound) {
         why = open_refusal();
