@@ -31,8 +31,7 @@ class ImportStream {
     ImportStream(std::unique_ptr<SoundSource> source, int channels, uint32_t source_rate_hz)
         : source_(std::move(source)), channels_(channels),
           kept_(std::min(channels, channels_kept_at_most)), source_rate_hz_(source_rate_hz),
-          rate_hz_(imported_rate_hz(source_rate_hz)), in_(block_frames * channels),
-          out_(block_frames * kept_) {}
+          rate_hz_(imported_rate_hz(source_rate_hz)), in_(block_frames * channels) {}
     ~ImportStream() { soxr_delete(soxr_); }
     ImportStream(const ImportStream&) = delete;
     ImportStream& operator=(const ImportStream&) = delete;
@@ -54,7 +53,7 @@ class ImportStream {
     const int channels_, kept_;
     const uint32_t source_rate_hz_, rate_hz_;
     soxr_t soxr_ = nullptr;
-    std::vector<float> in_, out_;
+    std::vector<float> in_, out_;     // out_ only where resampled
     size_t in_at_ = 0, in_end_ = 0;   // input frames not yet resampled
     size_t out_at_ = 0, out_end_ = 0; // output frames not yet handed on
     bool input_ended_ = false;
@@ -63,6 +62,7 @@ class ImportStream {
 
 bool ImportStream::start(std::string& why) {
     if (!resampled()) return true;
+    out_.resize(block_frames * kept_);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_error_t error = nullptr;
@@ -86,12 +86,11 @@ long ImportStream::take_input(std::string& why) {
     return got;
 }
 
-// The next frames into out_: 0 at the end.
+// The next frames to hand on, in out_ (in in_ where not resampled): 0 at the end.
 long ImportStream::produce(std::string& why) {
     out_at_ = out_end_ = 0;
     if (soxr_) return resample(why);
     const long got = take_input(why);
-    if (got > 0) std::copy_n(in_.begin(), got * kept_, out_.begin());
     out_end_ = got > 0 ? static_cast<size_t>(got) : 0;
     return got;
 }
@@ -133,7 +132,7 @@ long ImportStream::read(int16_t* to, size_t n, std::string& why) {
         out_at_ += skipped;
         lead_in_ -= skipped;
         const size_t frames = std::min(n - done, out_end_ - out_at_);
-        const float* from = &out_[out_at_ * kept_];
+        const float* from = &(soxr_ ? out_ : in_)[out_at_ * kept_];
         for (size_t k = 0; k < frames * kept_; ++k) to[done * kept_ + k] = pcm16(from[k]);
         out_at_ += frames;
         done += frames;
