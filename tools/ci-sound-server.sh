@@ -10,7 +10,7 @@ tools=$(cd "$(dirname "$0")" && pwd)
 source "$tools/xvfb-display.sh"
 pulse=$work/pulse
 eval "$("$tools/pulse-null.sh" start "$pulse")"
-trap '"$tools/pulse-null.sh" stop "$pulse" >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+cleanup='"$tools/pulse-null.sh" stop "$pulse" >/dev/null 2>&1 || true'
 
 sox -n -r 22050 -b 16 -c 1 "$work/file.wav" synth 30 sine 1000 vol 0.5
 
@@ -18,7 +18,6 @@ failed=0
 expect() { # what got expected
   if [ "$2" == "$3" ]; then echo "  ok: $1"; else echo "  $1: expected '$3', got '$2'"; failed=1; fi
 }
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 lines() { grep -c "$2" "$1" || true; }
 said() { [ "$(lines "$1" "$2")" -gt 0 ]; }
 

@@ -7,8 +7,6 @@ set -euo pipefail
 build=$1
 source "$(dirname "$0")/xvfb-display.sh"
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # user + system, in clock ticks
-
 launch FFTSCOPE_AUDIO=null /usr/bin/time -f "%U %S %e" -o "$work/time" \
   "$build/fftscope" "$build/demo.wav"
 timer=$app

@@ -1,13 +1,14 @@
 # Sourced by the window scripts: a private Xvfb display for this run, in DISPLAY, a
-# scratch directory in $work, both gone when the script exits, and the routines that start
-# the program's window and wait on what it shows. Every wait is on a condition, looked at
-# every 50 ms for at most 20 s.
+# scratch directory in $work, both gone when the script exits (after the script's own
+# $cleanup, a command), and the routines that start the program's window and wait on what
+# it shows. Every wait is on a condition, looked at every 50 ms for at most 20 s.
 work=$(mktemp -d)
 display=:$((80 + RANDOM % 19))
 while [ -e "/tmp/.X${display#:}-lock" ]; do display=:$((80 + RANDOM % 19)); done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+cleanup=:
+trap 'eval "$cleanup"; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=$display
 
 # Runs the command until it succeeds; false when it has not after 20 s.
@@ -41,6 +42,9 @@ window_picture() {
 picture_changed() { [ "$(window_picture)" != "$1" ]; }
 # The window's title.
 title() { xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
+# The CPU a process has used, user and system, in clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # Starts the program in the background (the arguments as env takes them: settings, then
 # the command) and waits until its window is mapped and shows the settings panel: $app is
