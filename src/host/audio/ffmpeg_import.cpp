@@ -28,8 +28,9 @@ std::string program_folder() {
 const SoundDecoder* loaded() {
     static const SoundDecoder* const decoder = [] {
         std::string why = "not found";
+        const std::string folder = program_folder();
         for (const char* place : module_places) {
-            const std::string path = program_folder() + place + module_name;
+            const std::string path = folder + place + module_name;
             if (::access(path.c_str(), F_OK) != 0) continue;
             void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             const char* error = module ? nullptr : ::dlerror();
