@@ -1,6 +1,7 @@
 // What the host's decoders share: a file's float frames of every channel at its own rate,
 // made into the machine's stream of 16-bit frames of its first two channels, a rate above
-// 65535 Hz resampled by libsoxr to the largest half, quarter, ... of it that fits.
+// 65535 Hz resampled by libsoxr to the largest half, quarter, ... of it that fits; and the
+// file read through the descriptor the machine hands over.
 #pragma once
 #include <sys/types.h>
 
