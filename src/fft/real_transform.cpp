@@ -20,82 +20,53 @@
 namespace fftscope {
 
 // Each centred sample goes into both arrays: the transform then sees every sample twice in
-// succession. Two at a time in vectors, converted exactly.
+// succession. Two at a time in vectors, converted exactly. Weighted, each sample times its
+// weight, the same product at every vector width; the plain block is multiplied by nothing.
+template <bool weighted>
 static void centre_pairs(double* __restrict re, double* __restrict im, const uint8_t* __restrict s,
-                         int32_t n) {
+                         const double* __restrict w, int32_t n) {
     int32_t j = 0;
     for (; j + 2 <= n; j += 2) {
-        const pair2 v = pair2{static_cast<double>(s[j]), static_cast<double>(s[j + 1])} - 128.0;
+        pair2 v = pair2{static_cast<double>(s[j]), static_cast<double>(s[j + 1])} - 128.0;
+        if constexpr (weighted) v *= load<pair2>(w + j);
         store(re + j, v);
         store(im + j, v);
     }
     for (; j < n; ++j) {
         re[j] = static_cast<double>(s[j]) - 128.0;
+        if constexpr (weighted) re[j] *= w[j];
         im[j] = re[j];
     }
 }
 
 #if FFTSCOPE_AVX
 // Four at a time: widened to 32 bits and converted whole.
+template <bool weighted>
 [[gnu::target("avx")]] static void centre_avx(double* __restrict re, double* __restrict im,
-                                              const uint8_t* __restrict s, int32_t n) {
+                                              const uint8_t* __restrict s,
+                                              const double* __restrict w, int32_t n) {
     int32_t j = 0;
     for (; j + 4 <= n; j += 4) {
         int32_t four;
         std::memcpy(&four, s + j, sizeof four);
-        const __m256d v = _mm256_sub_pd(
-            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four))), _mm256_set1_pd(128.0));
+        __m256d v = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four))),
+                                  _mm256_set1_pd(128.0));
+        if constexpr (weighted) v = _mm256_mul_pd(v, _mm256_loadu_pd(w + j));
         _mm256_storeu_pd(re + j, v);
         _mm256_storeu_pd(im + j, v);
     }
-    centre_pairs(re + j, im + j, s + j, n - j);
-}
-#endif
-
-// A window's weights go on a path of their own, the plain block's stays as it was, bit for
-// bit. Each centred sample times its weight: the same product at every vector width.
-static void centre_weighted_pairs(double* __restrict re, double* __restrict im,
-                                  const uint8_t* __restrict s, const double* __restrict w,
-                                  int32_t n) {
-    int32_t j = 0;
-    for (; j + 2 <= n; j += 2) {
-        const pair2 v = (pair2{static_cast<double>(s[j]), static_cast<double>(s[j + 1])} - 128.0) *
-                        load<pair2>(w + j);
-        store(re + j, v);
-        store(im + j, v);
-    }
-    for (; j < n; ++j) {
-        re[j] = (static_cast<double>(s[j]) - 128.0) * w[j];
-        im[j] = re[j];
-    }
-}
-
-#if FFTSCOPE_AVX
-[[gnu::target("avx")]] static void centre_weighted_avx(double* __restrict re, double* __restrict im,
-                                                       const uint8_t* __restrict s,
-                                                       const double* __restrict w, int32_t n) {
-    int32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        int32_t four;
-        std::memcpy(&four, s + j, sizeof four);
-        const __m256d centred = _mm256_sub_pd(
-            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four))), _mm256_set1_pd(128.0));
-        const __m256d v = _mm256_mul_pd(centred, _mm256_loadu_pd(w + j));
-        _mm256_storeu_pd(re + j, v);
-        _mm256_storeu_pd(im + j, v);
-    }
-    centre_weighted_pairs(re + j, im + j, s + j, w + j, n - j);
+    centre_pairs<weighted>(re + j, im + j, s + j, weighted ? w + j : nullptr, n - j);
 }
 #endif
 
 static void centre(double* re, double* im, const uint8_t* s, const double* w, int32_t n) {
 #if FFTSCOPE_AVX
     if (wide_vectors) {
-        w ? centre_weighted_avx(re, im, s, w, n) : centre_avx(re, im, s, n);
+        w ? centre_avx<true>(re, im, s, w, n) : centre_avx<false>(re, im, s, w, n);
         return;
     }
 #endif
-    w ? centre_weighted_pairs(re, im, s, w, n) : centre_pairs(re, im, s, n);
+    w ? centre_pairs<true>(re, im, s, w, n) : centre_pairs<false>(re, im, s, w, n);
 }
 
 void spectrum_of_block(const uint8_t* samples, uint32_t length, const double* weights) {
