@@ -342,11 +342,8 @@ void Transform::rotation(int32_t kspnn) {
                 c2 = c1 * c2 - ak;
                 kk = kk - nt + kspan;
             } while (kk <= kspnn);
-            c2 = c1 - (cd * c1 + sd * s1);
-            s1 = s1 + (sd * c1 - cd * s1);
-            const double g = 0.5 / (c2 * c2 + s1 * s1) + 0.5;
-            s1 = s1 * g;
-            c2 = c2 * g;
+            c2 = c1;
+            turn(c2, s1, cd, sd);
             kk = kk - kspnn + jc;
         } while (kk <= kspan);
         kk = kk - kspan + jc + inc;
