@@ -11,26 +11,16 @@
 #include "fft/factor_store.h"
 #include "fft/fft_anal_internal.h"
 #include "fft/plan.h"
+#include "support/fft_lengths.h"
 #include "support/fft_reference.h"
 
 namespace {
-
-// Whether sing accepts n: odd primes up to 23, square-free products up to 210.
-bool accepted(int32_t n) {
-    const fftscope::Factors f = fftscope::fac_des(n);
-    int32_t product = 1;
-    for (int32_t j = 0; j < f.m; ++j) {
-        if (f.nfac[j] > 23) return false;
-        if (j >= f.kt && j < f.m - f.kt) product *= f.nfac[j];
-    }
-    return f.m - 2 * f.kt < 2 || product <= 210;
-}
 
 const std::vector<int32_t>& lengths() {
     static const std::vector<int32_t> all = [] {
         std::vector<int32_t> v;
         for (int32_t n = 2; n <= 3000; ++n)
-            if (accepted(n)) v.push_back(n);
+            if (transform_accepts(n)) v.push_back(n);
         for (int32_t n = 4096; n <= 8192; n *= 2) v.push_back(n);
         return v;
     }();
