@@ -72,8 +72,6 @@ static void centre(double* re, double* im, const uint8_t* s, const double* w, in
 void spectrum_of_block(const uint8_t* samples, uint32_t length, const double* weights) {
     const auto n = static_cast<int32_t>(length);
     centre(real, imag, samples, weights, n);
-    real[n] = 0.0;
-    imag[n] = 0.0;
     sing(real, imag, n, n, n, -1);
     realtr(real, imag, n, -1);
 }
