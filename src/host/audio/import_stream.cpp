@@ -154,29 +154,29 @@ bool ImportStream::seek(uint64_t frame) {
     return source_->seek(start * source_rate_hz_ / rate_hz_);
 }
 
-// The stream decoded ahead on a thread of its own, into a ring of chunks: the decoding and
-// the conversion run beside the program's analysis of the frames before. The thread starts
-// at the first read after the opening or a seek, and stops at a seek, at the end, at a
-// failure and at the close, so that the stream is the caller's alone while it seeks; a full
-// ring holds it still.
-class ReadAhead {
+// The source decoded ahead on a thread of its own, into a ring of chunks: the decoding runs
+// beside the program's analysis of the frames before, while the resampler stays on the
+// caller's thread. The thread starts at the first read after the opening or a seek, and
+// stops at a seek, at the end, at a failure and at the close, so that the source is the
+// caller's alone while it seeks; a full ring holds it still.
+class ReadAhead : public SoundSource {
   public:
-    explicit ReadAhead(std::unique_ptr<ImportStream> stream)
-        : stream_(std::move(stream)), kept_(static_cast<size_t>(stream_->kept())) {
-        for (Chunk& c : ring_) c.values.resize(block_frames * kept_);
+    ReadAhead(std::unique_ptr<SoundSource> source, int channels)
+        : source_(std::move(source)), channels_(static_cast<size_t>(channels)) {
+        for (Chunk& c : ring_) c.values.resize(block_frames * channels_);
     }
-    ~ReadAhead() { stop(); }
+    ~ReadAhead() override { stop(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    long read(int16_t* to, size_t n, std::string& why);
-    bool seek(uint64_t frame);
+    long read(float* to, size_t n, std::string& why) override;
+    bool seek(uint64_t frame) override;
 
   private:
-    // What one read of the stream gave: frames (got of them, taken handed on), 0 at the
+    // What one read of the source gave: frames (got of them, taken handed on), 0 at the
     // end, -1 with why.
     struct Chunk {
-        std::vector<int16_t> values;
+        std::vector<float> values;
         long got = 0;
         size_t taken = 0;
         std::string why;
@@ -188,8 +188,8 @@ class ReadAhead {
     Chunk& front();
     void stop();
 
-    std::unique_ptr<ImportStream> stream_;
-    const size_t kept_;
+    std::unique_ptr<SoundSource> source_;
+    const size_t channels_;
     std::array<Chunk, ring_chunks> ring_;
     size_t head_ = 0, filled_ = 0; // the chunk read next, and how many from it are decoded
     bool stopping_ = false;
@@ -200,7 +200,7 @@ class ReadAhead {
 
 void ReadAhead::fill(Chunk& c) {
     c.why.clear();
-    c.got = stream_->read(c.values.data(), block_frames, c.why);
+    c.got = source_->read(c.values.data(), block_frames, c.why);
     c.taken = 0;
 }
 
@@ -236,7 +236,7 @@ ReadAhead::Chunk& ReadAhead::front() {
 }
 
 // The end and a failure stay at the head, and every read gives them, until a seek.
-long ReadAhead::read(int16_t* to, size_t n, std::string& why) {
+long ReadAhead::read(float* to, size_t n, std::string& why) {
     size_t done = 0;
     while (done < n) {
         Chunk& c = front();
@@ -246,7 +246,7 @@ long ReadAhead::read(int16_t* to, size_t n, std::string& why) {
         }
         if (c.got == 0) break;
         const size_t frames = std::min(n - done, static_cast<size_t>(c.got) - c.taken);
-        std::copy_n(&c.values[c.taken * kept_], frames * kept_, to + done * kept_);
+        std::copy_n(&c.values[c.taken * channels_], frames * channels_, to + done * channels_);
         done += frames;
         c.taken += frames;
         if (c.taken < static_cast<size_t>(c.got)) continue;
@@ -261,7 +261,7 @@ long ReadAhead::read(int16_t* to, size_t n, std::string& why) {
 bool ReadAhead::seek(uint64_t frame) {
     stop();
     head_ = filled_ = 0;
-    return stream_->seek(frame);
+    return source_->seek(frame);
 }
 
 void ReadAhead::stop() {
@@ -275,22 +275,23 @@ void ReadAhead::stop() {
     stopping_ = false;
 }
 
-ReadAhead* stream_of(void* stream) {
-    return static_cast<ReadAhead*>(stream);
+ImportStream* stream_of(void* stream) {
+    return static_cast<ImportStream*>(stream);
 }
 
 } // namespace
 
 void* import_stream_open(std::unique_ptr<SoundSource> source, SoundFormat& format,
                          std::string& why) {
-    auto stream = std::make_unique<ImportStream>(std::move(source), format.source_channels,
+    auto ahead = std::make_unique<ReadAhead>(std::move(source), format.source_channels);
+    auto stream = std::make_unique<ImportStream>(std::move(ahead), format.source_channels,
                                                  format.source_rate_hz);
     if (!stream->start(why)) return nullptr;
     format.channels = static_cast<uint16_t>(stream->kept());
     format.rate_hz = stream->rate_hz();
     format.frames = stream->frames_from(format.frames);
     if (stream->resampled()) format.seeks_exactly = false;
-    return new ReadAhead(std::move(stream));
+    return stream.release();
 }
 
 long import_stream_read(void* stream, int16_t* to, size_t n, std::string& why) {
